@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
+# already. Usage: scripts/setup.sh build|test   (build: compilers and libraries; test: also
+# Wine, Xvfb and the tools the end-to-end tests drive). Needs root for apt.
+set -eu
+profile=${1:-build}
+
+build_packages="cmake ninja-build g++ pkg-config git
+  libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
+  libgtest-dev libbenchmark-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686"
+test_packages="xvfb xauth x11-utils xdotool imagemagick icoutils wine wine32:i386 procps"
+
+case $profile in
+  build) wanted=$build_packages ;;
+  test) wanted="$build_packages $test_packages" ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $wanted; do
+  case $p in *:i386) need_i386=1 ;; esac
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" != 0 ]; then
+  echo "missing packages:$missing; run $0 $profile as root to install them" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if [ "${need_i386:-0}" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing >/dev/null
