@@ -1,0 +1,163 @@
+#include "overlap/circles.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "overlap/unit_circle_list.h"
+
+namespace {
+constexpr double pi = 3.141592653589793;
+constexpr std::int32_t ring_circles = 32;
+constexpr double radius_share = 0.22;  // keeps the figure, 2R across each way, inside the texture
+}  // namespace
+
+circles::circles()
+    : texture_width(1), texture_height(1), texture(0), need_normalise(false), need_render(false),
+      texture_dirty(false), circle_count(0), red(0.0f), green(0.0f), blue(0.0f) {
+    counts.resize(1);
+    pixels.resize(static_cast<std::size_t>(texture_height) * static_cast<std::size_t>(texture_width));
+    red = green = blue = 0.7f;
+    need_normalise = need_render = true;
+    texture_dirty = false;
+    circle_count = ring_circles;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
+circles::~circles() {
+    glDeleteTextures(1, &texture);
+}
+
+void circles::resize(std::int32_t width, std::int32_t height) {
+    view_width = width;
+    view_height = height;
+    std::int32_t t = 2;
+    while (t <= std::min(width, height)) t *= 2;
+    t /= 2;
+    texture_width = texture_height = t;
+    const auto texels = static_cast<std::size_t>(t) * static_cast<std::size_t>(t);
+    counts.resize(texels);
+    pixels.resize(texels);
+    need_normalise = need_render = true;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t, t, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
+void circles::update() {
+    // Render first, normalise on the next update: never both in one frame.
+    if (need_normalise && !need_render) {
+        normalise();
+        need_normalise = false;
+        texture_dirty = true;
+    }
+    if (need_render) {
+        render_pass();
+        need_render = false;
+    }
+    drift();
+}
+
+void circles::render_pass() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, view_width, 0, view_height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // Every covering circle adds the same small step to each channel; read back as a
+    // little-endian word, the alpha byte dominates, so the word counts the circles.
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor4b(1, 0, 0, 1);
+
+    const std::int32_t cx = texture_width / 2;
+    const std::int32_t cy = texture_height / 2;
+    const double r = radius_share * std::min(texture_width, texture_height);
+
+    for (std::int32_t i = 0; i < circle_count; ++i) {
+        const double theta = 2 * i * pi / circle_count;
+        glPushMatrix();
+        glTranslatef(static_cast<float>(cx + r * std::cos(theta)), static_cast<float>(cy + r * std::sin(theta)), 0.0f);
+        glScalef(static_cast<float>(r), static_cast<float>(r), 1.0f);
+        glCallList(unit_circle_list());
+        glPopMatrix();
+    }
+
+    // Centred circles through the crossings of ring circles j places apart.
+    for (std::int32_t j = circle_count / 2 - 2; j >= 1; --j) {
+        const double phi = pi - (1 - 2.0 * j / circle_count) * pi;
+        const double a = r * (1 + std::cos(phi));
+        const double b = r * std::sin(phi);
+        const double centred_radius = std::sqrt(a * a + b * b);
+        glPushMatrix();
+        glTranslatef(static_cast<float>(cx), static_cast<float>(cy), 0.0f);
+        glScalef(static_cast<float>(centred_radius), static_cast<float>(centred_radius), 1.0f);
+        glCallList(unit_circle_list());
+        glPopMatrix();
+    }
+
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    glColor4b(0, 0, 0, 0);
+    glReadPixels(0, 0, texture_width, texture_height, GL_RGBA, GL_UNSIGNED_BYTE, counts.data());
+    glFinish();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void circles::normalise() {
+    std::int32_t max = 0;
+    for (const std::int32_t w : counts) {
+        if (w > max) max = w;
+    }
+    if (max == 0) {
+        std::fill(pixels.begin(), pixels.end(), texel{0, 0, 0, 0});
+        return;
+    }
+    // The product needs more than 32 bits; a double holds it exactly, and the quotient's
+    // truncation is then floor(255 w / max) for 0 <= w <= max.
+    const double divisor = max;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const auto grey = static_cast<std::uint8_t>(static_cast<std::int64_t>(255.0 * counts[k] / divisor));
+        pixels[k] = texel{grey, grey, grey, grey};
+    }
+}
+
+void circles::draw() {
+    const std::int32_t s = std::min(view_width, view_height);
+    const float x0 = static_cast<float>((view_width - s) / 2);
+    const float y0 = static_cast<float>((view_height - s) / 2);
+    const float x1 = static_cast<float>(s) + x0;
+    const float y1 = static_cast<float>(s) + y0;
+
+    glColor4f(red, green, blue, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_POLYGON);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(x0, y0, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(x1, y0, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(x1, y1, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(x0, y1, 0.0f);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+
+    if (texture_dirty) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width, texture_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        texture_dirty = false;
+    }
+}

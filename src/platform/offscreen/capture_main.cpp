@@ -1,0 +1,98 @@
+// vellomar-capture: the real saver procedure on an offscreen window; writes what it drew.
+#include <cstdio>
+#include <string>
+
+#include "platform/messages.h"
+#include "platform/offscreen/capture_options.h"
+#include "platform/offscreen/offscreen_window.h"
+#include "platform/offscreen/png_file.h"
+#include "random/random_engine.h"
+#include "scene/saver_proc.h"
+
+namespace {
+
+constexpr int bad_input = 2;
+
+// The window's buffer is bottom row first; a PNG is top row first.
+offscreen::image frame_image(platform::window_handle window, std::int32_t width, std::int32_t height) {
+    const auto& rgba = offscreen::window_pixels(window);
+    offscreen::image picture{width, height, 3, {}};
+    picture.data.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (std::int32_t y = height - 1; y >= 0; --y) {
+        const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        for (std::int32_t x = 0; x < width; ++x) {
+            picture.data.insert(picture.data.end(), row + 4 * x, row + 4 * x + 3);
+        }
+    }
+    return picture;
+}
+
+offscreen::image overlap_image(const circles& image) {
+    const std::int32_t t = image.texture_width;
+    offscreen::image picture{t, t, 4, {}};
+    picture.data.reserve(image.pixels.size() * 4);
+    for (std::int32_t y = t - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < t; ++x) {
+            const circles::texel& p = image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t) + static_cast<std::size_t>(x)];
+            picture.data.insert(picture.data.end(), {p.red, p.green, p.blue, p.alpha});
+        }
+    }
+    return picture;
+}
+
+void print_trace(std::uint32_t tick, const scene& s) {
+    const ball_camera& c = s.camera;
+    std::printf("%u %.9g %.9g %.9g %.17g %.17g %.9g %.9g %.9g %.9g\n", tick, static_cast<double>(s.image.red),
+                static_cast<double>(s.image.green), static_cast<double>(s.image.blue), c.yaw_acceleration,
+                c.yaw_velocity, static_cast<double>(c.yaw), static_cast<double>(c.eye_x), static_cast<double>(c.eye_y),
+                static_cast<double>(c.eye_z));
+}
+
+bool check_writable(const std::string& option, const std::string& path) {
+    if (path.empty() || offscreen::can_write_file(path)) return true;
+    std::fprintf(stderr, "vellomar-capture: %s '%s': cannot write there\n", option.c_str(), path.c_str());
+    return false;
+}
+
+bool write(const std::string& option, const std::string& path, const offscreen::image& picture) {
+    if (offscreen::write_png(path, picture)) return true;
+    std::fprintf(stderr, "vellomar-capture: %s '%s': cannot write there\n", option.c_str(), path.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = offscreen::parse_capture_options(argc - 1, argv + 1, error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return bad_input;
+    }
+    if (options->help) {
+        std::fputs(offscreen::capture_usage, stdout);
+        return 0;
+    }
+    if (!check_writable("--frame", options->frame_path) || !check_writable("--overlap", options->overlap_path)) {
+        return bad_input;
+    }
+    if (options->seed) random_engine.seed(*options->seed);
+
+    const platform::window_handle window = offscreen::open_window(options->width, options->height);
+    saver_proc(window, msg::WM_CREATE, 0, 0);
+    for (std::uint32_t tick = 1; tick <= options->ticks; ++tick) {
+        saver_proc(window, msg::WM_TIMER, 1, 0);
+        if (options->trace) print_trace(tick, *current_scene);
+    }
+    std::fflush(stdout);
+
+    bool written = true;
+    if (!options->frame_path.empty()) {
+        written = write("--frame", options->frame_path, frame_image(window, options->width, options->height));
+    }
+    if (!options->overlap_path.empty()) {
+        written = write("--overlap", options->overlap_path, overlap_image(current_scene->image)) && written;
+    }
+    saver_proc(window, msg::WM_DESTROY, 0, 0);
+    return written ? 0 : bad_input;
+}

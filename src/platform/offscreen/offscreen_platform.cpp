@@ -1,0 +1,170 @@
+// The seam without a window system. Windows are memory buffers (offscreen_window.h), the GL is
+// OSMesa, and the operations that need a desktop, a user or Windows modules answer as a system
+// without them would: nothing found, nothing loaded, no input.
+#include <GL/osmesa.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "platform/messages.h"
+#include "platform/offscreen/offscreen_window.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct window_state {
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<std::uint8_t> pixels;
+    bool timer_armed = false;
+    int presented = 0;
+};
+
+std::map<platform::window_handle, window_state> windows;
+platform::window_handle next_window = 1;
+
+window_state* find(platform::window_handle window) {
+    const auto it = windows.find(window);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+// 100 ns intervals from 1601-01-01 to 1970-01-01.
+constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000ULL;
+
+}  // namespace
+
+namespace offscreen {
+
+platform::window_handle open_window(std::int32_t width, std::int32_t height) {
+    const platform::window_handle handle = next_window++;
+    window_state& state = windows[handle];
+    state.width = width;
+    state.height = height;
+    state.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return handle;
+}
+
+void close_window(platform::window_handle window) {
+    windows.erase(window);
+}
+
+const std::vector<std::uint8_t>& window_pixels(platform::window_handle window) {
+    return find(window)->pixels;
+}
+
+bool timer_armed(platform::window_handle window) {
+    const window_state* state = find(window);
+    return state != nullptr && state->timer_armed;
+}
+
+int presented_frames(platform::window_handle window) {
+    const window_state* state = find(window);
+    return state == nullptr ? 0 : state->presented;
+}
+
+}  // namespace offscreen
+
+namespace platform {
+
+const char* command_line() { return ""; }
+const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
+instance_handle own_instance() { return 0; }
+void enable_heap_termination_on_corruption() {}
+void init_common_controls() {}
+bool older_family() { return false; }
+void exit_process(std::int32_t code) { std::exit(code); }
+bool run_guarded(void (*body)(void*), void* context) {
+    body(context);
+    return true;
+}
+
+bool register_window_class(const window_class&) { return true; }
+window_handle create_window(std::uint32_t, const char*, const char*, std::uint32_t, std::int32_t, std::int32_t,
+                            std::int32_t width, std::int32_t height, window_handle, instance_handle) {
+    return offscreen::open_window(width, height);
+}
+window_handle find_window(const char*, const char*) { return 0; }
+bool is_window(window_handle window) { return find(window) != nullptr; }
+void set_foreground_window(window_handle) {}
+window_handle foreground_window() { return 0; }
+window_handle parent_window(window_handle) { return 0; }
+rectangle client_rectangle(window_handle window) {
+    const window_state* state = find(window);
+    if (state == nullptr) return {0, 0, 0, 0};
+    return {0, 0, state->width, state->height};
+}
+std::int32_t system_metric(std::int32_t) { return 0; }
+rectangle screen_clip_box() { return {0, 0, 0, 0}; }
+std::int32_t show_dialog(instance_handle, std::uint32_t, window_handle) { return -1; }
+
+bool get_message(message&) { return false; }
+void translate_message(const message&) {}
+lresult dispatch_message(const message&) { return 0; }
+void post_message(window_handle, std::uint32_t, wparam, lparam) {}
+lresult send_message(window_handle, std::uint32_t, wparam, lparam) { return 0; }
+bool peek_remove_message(window_handle, std::uint32_t, std::uint32_t) { return false; }
+void post_quit_message(std::int32_t) {}
+std::intptr_t quit_code(const message& quit) { return static_cast<std::intptr_t>(quit.w); }
+lresult default_window_procedure(window_handle, std::uint32_t, wparam, lparam) { return 0; }
+
+void set_timer(window_handle window, std::uintptr_t, std::uint32_t) {
+    if (window_state* state = find(window)) state->timer_armed = true;
+}
+void kill_timer(window_handle window, std::uintptr_t) {
+    if (window_state* state = find(window)) state->timer_armed = false;
+}
+
+point cursor_position() { return {0, 0}; }
+void hide_cursor() {}
+
+std::uint32_t tick_count() {
+    const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
+}
+std::uint64_t system_time_as_file_time() {
+    const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
+    const auto intervals = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(since_1970);
+    return static_cast<std::uint64_t>(intervals.count()) + unix_epoch_in_file_time;
+}
+void sleep(std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void start_thread(void (*body)()) { std::thread(body).detach(); }
+
+module_handle loaded_module(const char*) { return 0; }
+module_handle load_module(const char*) { return 0; }
+void free_module(module_handle) {}
+entry_point module_entry(module_handle, const char*) { return nullptr; }
+input_context call_associate_context(entry_point, window_handle, input_context) { return 0; }
+std::int32_t call_verify_password(entry_point, window_handle) { return 1; }
+void call_change_password(entry_point, const char*, window_handle) {}
+registry_read read_user_registry_word(const char*, const char*, std::uint32_t&) { return registry_read::no_key; }
+void set_screen_saver_running(bool) {}
+
+// A window's device context is the window itself: its buffer is what OSMesa draws into.
+device_context get_device_context(window_handle window) { return window; }
+void release_device_context(window_handle, device_context) {}
+void set_gl_pixel_format(device_context) {}
+gl_context create_gl_context(device_context) {
+    // RGBA gives the destination alpha that the overlap count needs; no depth buffer is used.
+    return reinterpret_cast<gl_context>(OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr));
+}
+void make_gl_current(device_context dc, gl_context context) {
+    window_state* state = find(dc);
+    if (context == 0 || state == nullptr) {
+        OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+        return;
+    }
+    OSMesaMakeCurrent(reinterpret_cast<OSMesaContext>(context), state->pixels.data(), GL_UNSIGNED_BYTE,
+                      state->width, state->height);
+}
+void delete_gl_context(gl_context context) {
+    if (context != 0) OSMesaDestroyContext(reinterpret_cast<OSMesaContext>(context));
+}
+void swap_buffers(device_context dc) {
+    // One buffer only: what was drawn is what is shown.
+    glFinish();
+    if (window_state* state = find(dc)) ++state->presented;
+}
+
+}  // namespace platform

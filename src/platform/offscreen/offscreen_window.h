@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+// The headless backend has no window system: a window is a W x H RGBA buffer in memory that
+// an OSMesa context renders into.
+namespace offscreen {
+
+platform::window_handle open_window(std::int32_t width, std::int32_t height);
+void close_window(platform::window_handle window);
+
+// The window's buffer: width x height RGBA pixels, bottom row first, as GL sees them.
+const std::vector<std::uint8_t>& window_pixels(platform::window_handle window);
+bool timer_armed(platform::window_handle window);
+int presented_frames(platform::window_handle window);
+
+}  // namespace offscreen
