@@ -75,7 +75,12 @@ window_handle parent_window(window_handle window);
 rectangle client_rectangle(window_handle window);
 std::int32_t system_metric(std::int32_t index);
 rectangle screen_clip_box();
-std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, window_handle parent);
+// A dialog procedure answers 0 for a message it does not handle.
+using dialog_procedure = std::intptr_t (*)(window_handle, std::uint32_t message, wparam, lparam);
+// Runs a modal dialog from the instance's template with initial parameter 0; returns its result,
+// -1 when the template is missing.
+std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, window_handle parent,
+                         dialog_procedure procedure);
 
 bool get_message(message& out);                   // false for the quit message
 void translate_message(const message& m);
