@@ -17,5 +17,8 @@ public:
     bool pair_ready = false;
 };
 
+// The radius of a Box-Muller pair from its second uniform draw u2 in [0, 1): finite, at least 0.
+double pair_radius(double u2);
+
 // The process's one generator over random_engine, shared by the colour drift and the camera.
 extern normal_generator normal01;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The standard 32-bit Mersenne Twister, MT19937, with its reference seeding.
@@ -17,6 +18,9 @@ private:
     std::array<std::uint32_t, 624> state;
     std::size_t position;
 };
+
+// An engine output as a double in [0, 1); exact, the largest value is 1 - 2^-32.
+double canonical(std::uint32_t output);
 
 // The process's one engine, seeded from the calendar clock before the program's entry point.
 extern mersenne_twister random_engine;
