@@ -97,7 +97,7 @@ rectangle client_rectangle(window_handle window) {
 }
 std::int32_t system_metric(std::int32_t) { return 0; }
 rectangle screen_clip_box() { return {0, 0, 0, 0}; }
-std::int32_t show_dialog(instance_handle, std::uint32_t, window_handle) { return -1; }
+std::int32_t show_dialog(instance_handle, std::uint32_t, window_handle, dialog_procedure) { return -1; }
 
 bool get_message(message&) { return false; }
 void translate_message(const message&) {}
@@ -146,8 +146,12 @@ device_context get_device_context(window_handle window) { return window; }
 void release_device_context(window_handle, device_context) {}
 void set_gl_pixel_format(device_context) {}
 gl_context create_gl_context(device_context) {
+    // The saver keeps GL object names, such as its circle's display list, for the life of the
+    // process, as a process with one window may. Here a process may open window after window,
+    // so every context shares its objects with one root context that lives as long.
+    static const OSMesaContext shared_root = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
     // RGBA gives the destination alpha that the overlap count needs; no depth buffer is used.
-    return reinterpret_cast<gl_context>(OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr));
+    return reinterpret_cast<gl_context>(OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, shared_root));
 }
 void make_gl_current(device_context dc, gl_context context) {
     window_state* state = find(dc);

@@ -1,6 +1,7 @@
 #include "platform/offscreen/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
