@@ -8,6 +8,19 @@ namespace {
 
 double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+TEST(camera_gl, radians_multiply_by_pi_before_dividing_by_180) {
+    // Exact doubles of degrees x 3.141592653589793 / 180; dividing pi by 180 first gives
+    // 3.1328660073298216 and -3.1066860685499065 for the last two.
+    const struct {
+        float degrees;
+        double radians;
+    } cases[] = {{90.0f, 1.5707963267948966},
+                 {-89.99f, -1.570621756585442},
+                 {179.5f, 3.132866007329821},
+                 {-178.0f, -3.106686068549907}};
+    for (const auto& c : cases) EXPECT_EQ(radians(c.degrees), c.radians) << c.degrees;
+}
+
 TEST(camera_gl, level_along_x_looks_one_unit_ahead_with_z_up) {
     camera_gl camera;
     camera.eye_x = 1.5f;
