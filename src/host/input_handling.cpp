@@ -29,8 +29,7 @@ std::uint32_t distance(std::int32_t a, std::int32_t b) {
                  : static_cast<std::uint32_t>(b) - static_cast<std::uint32_t>(a);
 }
 
-// The message's own coordinates are client-relative and come with every repaint; the cursor's
-// screen position is what the user moved.
+// saved_cursor is in screen coordinates; the message's own are relative to the window.
 void check_movement(platform::window_handle window) {
     const platform::point now = platform::cursor_position();
     const std::uint32_t moved = distance(now.x, saved_cursor.x) + distance(now.y, saved_cursor.y);

@@ -1,7 +1,9 @@
 #pragma once
-// A scripted window system behind the seam, for the host's tests. Every call the host makes is
+// A scripted window system behind the seam, for the host's tests. Each call the host makes is
 // recorded as a line such as "post_message(90,0x10,0,0)" (message numbers and styles in hex,
-// everything else in decimal), and answered from the script.
+// everything else in decimal), and answered from the script. Left out of the record, being many:
+// next_character, get_message and dispatch_message (what they deliver shows where it arrives).
+// start_thread records its call and does not run the body.
 //
 // It keeps a small world of its own: windows created through it get the procedure of their
 // class and receive WM_CREATE from create_window; the default handling of WM_CLOSE destroys the
