@@ -46,7 +46,7 @@ struct gl_window {
 };
 
 void per_texel(benchmark::State& state, std::int64_t side) {
-    state.counters["ns_per_texel"] = benchmark::Counter(static_cast<double>(side * side) * 1e-9,
+    state.counters["per_texel"] = benchmark::Counter(static_cast<double>(side * side),
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }
@@ -82,15 +82,15 @@ void render_pass_with_read_back(benchmark::State& state) {
     }
     per_texel(state, side);
 }
-BENCHMARK(render_pass_with_read_back)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(render_pass_with_read_back)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void whole_frame(benchmark::State& state) {
     const platform::window_handle window = offscreen::open_window(1920, 1080);
     saver_proc(window, msg::WM_CREATE, 0, 0);
     // The first two frames render and normalise the image; from the third on, a frame is the
-    // tinted square seen through the moving camera.
-    saver_proc(window, msg::WM_TIMER, 1, 0);
-    saver_proc(window, msg::WM_TIMER, 1, 0);
+    // tinted square seen through the moving camera. A few more let Mesa compile its shaders,
+    // whose compiler allocates through operator new as well.
+    for (int warm_up = 0; warm_up < 10; ++warm_up) saver_proc(window, msg::WM_TIMER, 1, 0);
     const long before = allocations;
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -102,7 +102,7 @@ void whole_frame(benchmark::State& state) {
     saver_proc(window, msg::WM_DESTROY, 0, 0);
     offscreen::close_window(window);
 }
-BENCHMARK(whole_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

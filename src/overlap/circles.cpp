@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "overlap/unit_circle_list.h"
 
@@ -119,18 +120,26 @@ void circles::render_pass() {
 void circles::normalise() {
     std::int32_t max = 0;
     for (const std::int32_t w : counts) {
-        if (w > max) max = w;
+        max = std::max(max, w);
     }
     if (max == 0) {
         std::fill(pixels.begin(), pixels.end(), texel{0, 0, 0, 0});
         return;
     }
-    // The product needs more than 32 bits; a double holds it exactly, and the quotient's
-    // truncation is then floor(255 w / max) for 0 <= w <= max.
+    // The product needs more than 32 bits; a double holds it exactly. For 0 <= w <= max the
+    // truncated quotient is floor(255 w / max); a negative word (a buffer without alpha) is held
+    // within the 32-bit range before it is truncated.
     const double divisor = max;
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        const auto grey = static_cast<std::uint8_t>(static_cast<std::int64_t>(255.0 * counts[k] / divisor));
-        pixels[k] = texel{grey, grey, grey, grey};
+    constexpr double lowest = -2147483648.0;
+    // Plain pointers let the compiler see that the stores leave the vectors themselves alone.
+    const std::int32_t* words = counts.data();
+    texel* out = pixels.data();
+    const std::size_t n = counts.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const double quotient = std::max(255.0 * words[k] / divisor, lowest);
+        const auto grey = static_cast<std::uint32_t>(static_cast<std::int32_t>(quotient)) & 0xFFu;
+        const std::uint32_t all_four = grey * 0x01010101u;
+        std::memcpy(out + k, &all_four, sizeof all_four);
     }
 }
 
