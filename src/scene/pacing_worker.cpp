@@ -50,14 +50,14 @@ std::int32_t sleep_microseconds(std::int32_t elapsed) {
     return s;
 }
 
+void pacing_cycle(std::uint64_t (*clock)(), void (*sleep)(std::uint32_t)) {
+    const wall_time start = wall_time_from_file_time(clock());
+    // The work step is empty: the thread only keeps its pace beside the window's thread.
+    const wall_time end = wall_time_from_file_time(clock());
+    const std::int32_t s = sleep_microseconds(elapsed_microseconds(start, end));
+    if (s > skipped_sleep) sleep(static_cast<std::uint32_t>(s / 1000));
+}
+
 void pacing_worker() {
-    for (;;) {
-        wall_time start;
-        wall_time end;
-        read_wall_clock(start);
-        // The work step is empty: the thread only keeps its pace beside the window's thread.
-        read_wall_clock(end);
-        const std::int32_t s = sleep_microseconds(elapsed_microseconds(start, end));
-        if (s > skipped_sleep) platform::sleep(static_cast<std::uint32_t>(s / 1000));
-    }
+    for (;;) pacing_cycle(platform::system_time_as_file_time, platform::sleep);
 }

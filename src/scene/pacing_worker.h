@@ -19,3 +19,6 @@ std::int32_t elapsed_microseconds(const wall_time& start, const wall_time& end);
 // Microseconds to sleep after a work step of elapsed microseconds: the cycle lasts at least
 // 50 ms and the work takes at most a fifth of it.
 std::int32_t sleep_microseconds(std::int32_t elapsed);
+// One cycle: two clock reads around the empty work step, then the sleep, in whole
+// milliseconds, unless it is 5 ms or less.
+void pacing_cycle(std::uint64_t (*clock)(), void (*sleep)(std::uint32_t));

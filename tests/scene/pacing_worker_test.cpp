@@ -81,4 +81,40 @@ TEST(pacing_worker, sleep_after_the_work_step) {
     }
 }
 
+// One cycle with the clock and the sleep injected: the clock answers the two reads from a
+// script, and the sleep is recorded.
+std::uint64_t clock_reads[2];
+int next_read = 0;
+std::int64_t slept = -1;
+
+std::uint64_t scripted_clock() { return clock_reads[next_read++]; }
+void recorded_sleep(std::uint32_t milliseconds) { slept = milliseconds; }
+
+TEST(pacing_worker, one_cycle_sleeps_whole_milliseconds) {
+    constexpr std::uint64_t noon = 134000000000000000u;  // some day in 2025, in 100 ns steps
+    const struct {
+        const char* name;
+        std::int64_t elapsed_100ns;
+        std::int64_t sleep_ms;  // -1: no sleep
+    } cases[] = {
+        {"same time twice", 0, 50},
+        {"43 us apart", 430, 49},
+        {"9 ms apart", 90000, 41},
+        {"10 ms apart", 100000, 40},
+        {"20 ms apart", 200000, 80},
+        {"the clock stepped back 1 ms", -10000, 51},
+        {"45 ms apart: the cycle rule would leave 5 ms, four times the work wins", 450000, 180},
+        {"48.8 ms apart: 4 x work", 488000, 195},
+    };
+    for (const auto& c : cases) {
+        clock_reads[0] = noon;
+        clock_reads[1] = static_cast<std::uint64_t>(static_cast<std::int64_t>(noon) + c.elapsed_100ns);
+        next_read = 0;
+        slept = -1;
+        pacing_cycle(scripted_clock, recorded_sleep);
+        EXPECT_EQ(next_read, 2) << c.name;
+        EXPECT_EQ(slept, c.sleep_ms) << c.name;
+    }
+}
+
 }  // namespace
