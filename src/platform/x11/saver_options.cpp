@@ -1,0 +1,154 @@
+#include "platform/x11/saver_options.h"
+
+#include <limits>
+
+namespace x11 {
+
+namespace {
+
+// XScreenSaver writes its options with one dash or two.
+bool is_option(const std::string& argument, const char* name) {
+    return argument == std::string("-") + name || argument == std::string("--") + name;
+}
+
+bool is_x_option(const std::string& argument) {
+    return is_option(argument, "root") || is_option(argument, "window-id") || is_option(argument, "window") ||
+           is_option(argument, "geometry");
+}
+
+// The first switch letter that the host will read: past the blanks that end the program name,
+// then past the grammar's separators.
+char first_switch(const std::string& tail) {
+    std::size_t at = 0;
+    while (at < tail.size() && static_cast<unsigned char>(tail[at]) <= ' ') ++at;
+    while (at < tail.size() && (tail[at] == ' ' || tail[at] == '-' || tail[at] == '/')) ++at;
+    return at < tail.size() ? tail[at] : '\0';
+}
+
+bool reads_a_mode(char letter) {
+    switch (letter) {
+    case '\0':
+    case 's':
+    case 'S':
+    case 'p':
+    case 'P':
+    case 'l':
+    case 'L':
+    case 'c':
+    case 'C':
+    case 'a':
+    case 'A':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool draws(char letter) {
+    return letter == 's' || letter == 'S' || letter == 'p' || letter == 'P' || letter == 'l' || letter == 'L';
+}
+
+bool read_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
+    // X coordinates are 16-bit.
+    constexpr std::uint32_t largest = 32767;
+    const std::size_t by = text.find('x');
+    if (by == std::string::npos) return false;
+    std::uint32_t sides[2] = {0, 0};
+    const std::string parts[2] = {text.substr(0, by), text.substr(by + 1)};
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].empty() || parts[i].size() > 5) return false;
+        for (const char c : parts[i]) {
+            if (c < '0' || c > '9') return false;
+            sides[i] = sides[i] * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (sides[i] == 0 || sides[i] > largest) return false;
+    }
+    width = static_cast<std::int32_t>(sides[0]);
+    height = static_cast<std::int32_t>(sides[1]);
+    return true;
+}
+
+launch refuse(std::string complaint = {}) {
+    launch refused;
+    refused.what = launch::kind::refused;
+    refused.complaint = std::move(complaint);
+    return refused;
+}
+
+// The last of -root, -window-id and -window counts, as XScreenSaver's settings program may add
+// its own to the command of the programs list.
+launch read_x_options(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
+    launch plan;
+    bool mode_given = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (is_option(argument, "root")) {
+            plan.what = launch::kind::preview;
+            plan.window = 0;
+            if (xscreensaver_window != nullptr) {
+                plan.window = read_window_id(xscreensaver_window);
+                if (plan.window == 0) {
+                    return refuse("vellomar: XSCREENSAVER_WINDOW is not a window id: " +
+                                  std::string(xscreensaver_window));
+                }
+            }
+        } else if (is_option(argument, "window-id")) {
+            if (i + 1 == arguments.size()) return refuse();
+            plan.what = launch::kind::preview;
+            plan.window = read_window_id(arguments[++i]);
+            if (plan.window == 0) return refuse("vellomar: not a window id: " + arguments[i]);
+        } else if (is_option(argument, "window")) {
+            plan.what = launch::kind::own_window;
+        } else if (is_option(argument, "geometry")) {
+            if (i + 1 == arguments.size() || !read_size(arguments[++i], plan.width, plan.height)) return refuse();
+            continue;
+        } else {
+            return refuse();
+        }
+        mode_given = true;
+    }
+    if (!mode_given) return refuse();
+    plan.needs_display = true;
+    return plan;
+}
+
+}  // namespace
+
+std::uint32_t read_window_id(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty()) return 0;
+    const std::uint64_t base = hex ? 16 : 10;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        std::uint64_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint64_t>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = static_cast<std::uint64_t>(c - 'A' + 10);
+        } else {
+            return 0;
+        }
+        value = value * base + digit;
+        if (value > std::numeric_limits<std::uint32_t>::max()) return 0;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
+    if (!arguments.empty() && is_x_option(arguments.front())) {
+        return read_x_options(arguments, xscreensaver_window);
+    }
+    launch plan;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        plan.switches += (i == 0 ? "" : " ") + arguments[i];
+    }
+    const char letter = first_switch(plan.switches);
+    if (!reads_a_mode(letter)) return refuse();
+    plan.needs_display = draws(letter);
+    return plan;
+}
+
+}  // namespace x11

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of the native saver: the design's switches, passed on to the host as they
+// are, and the XScreenSaver conventions, turned into a preview in an X window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace x11 {
+
+struct launch {
+    enum class kind {
+        switches,     // the design's tail, for the host's grammar as it stands
+        preview,      // a preview in `window`; 0 means the root window
+        own_window,   // a preview in a top-level window of its own, width by height
+        refused,      // print `complaint` and the usage line, end with -1
+    };
+    kind what = kind::switches;
+    std::string switches;
+    std::uint32_t window = 0;
+    std::int32_t width = 1280;
+    std::int32_t height = 720;
+    bool needs_display = false;  // the mode draws, so an X server must be there
+    std::string complaint;       // empty: the usage line alone says it
+};
+
+inline constexpr const char* usage_line =
+    "usage: vellomar [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH]]";
+
+// xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
+launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
+
+// A window id in decimal, or in hex after 0x; 0 when the text is not one.
+std::uint32_t read_window_id(const std::string& text);
+
+}  // namespace x11

@@ -1,0 +1,32 @@
+// vellomar: the saver on X11. The design's switches go to the host as they are; XScreenSaver's
+// options become a preview in the window they name, whose handle is the X window id in decimal.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/entry_and_modes.h"
+#include "platform/x11/saver_options.h"
+#include "platform/x11/x11_backend.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const x11::launch plan = x11::read_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    if (plan.what == x11::launch::kind::refused) {
+        if (!plan.complaint.empty()) std::fprintf(stderr, "%s\n", plan.complaint.c_str());
+        std::fprintf(stderr, "%s\n", x11::usage_line);
+        return -1;
+    }
+    if (plan.needs_display && !x11::open_display()) {
+        std::fprintf(stderr, "vellomar: cannot open the X display\n");
+        return -1;
+    }
+    std::string switches = plan.switches;
+    if (plan.what == x11::launch::kind::preview) {
+        switches = "/p " + std::to_string(plan.window != 0 ? plan.window : x11::root_window());
+    } else if (plan.what == x11::launch::kind::own_window) {
+        switches = "/p " + std::to_string(x11::open_own_window(plan.width, plan.height));
+    }
+    x11::set_command_line("vellomar " + switches);
+    saver_entry();
+}

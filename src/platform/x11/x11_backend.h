@@ -1,0 +1,19 @@
+#pragma once
+// What the program's main needs from the X11 backend beyond the seam.
+#include <cstdint>
+#include <string>
+
+namespace x11 {
+
+// The command line the host reads, program name first.
+void set_command_line(std::string line);
+
+// Connects to the X server of DISPLAY once; false when there is none.
+bool open_display();
+std::uint32_t root_window();
+
+// A top-level window for trying the saver: titled, black, of a fixed size, closed by the window
+// manager's close request. Returns 0 when it cannot be made.
+std::uint32_t open_own_window(std::int32_t width, std::int32_t height);
+
+}  // namespace x11
