@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/x11/saver_options.h"
+
+namespace {
+
+using kind = x11::launch::kind;
+using arguments = std::vector<std::string>;
+
+struct options_case {
+    arguments given;
+    const char* xscreensaver_window;
+    kind what;
+    std::string switches;
+    std::uint32_t window;
+    bool needs_display;
+};
+
+TEST(x11_saver_options, the_design_switches_pass_to_the_host_as_written) {
+    const options_case cases[] = {
+        {{}, nullptr, kind::switches, "", 0, false},
+        {{"/s"}, nullptr, kind::switches, "/s", 0, true},
+        {{"-S"}, nullptr, kind::switches, "-S", 0, true},
+        {{"//save"}, nullptr, kind::switches, "//save", 0, true},
+        {{"\t/s"}, nullptr, kind::switches, "\t/s", 0, true},
+        {{"/p", "1234"}, nullptr, kind::switches, "/p 1234", 0, true},
+        {{"/l1234"}, nullptr, kind::switches, "/l1234", 0, true},
+        {{"/p", "0"}, nullptr, kind::switches, "/p 0", 0, true},
+        {{"/p:1234"}, nullptr, kind::switches, "/p:1234", 0, true},
+        {{"/c"}, nullptr, kind::switches, "/c", 0, false},
+        {{"/C:1234"}, nullptr, kind::switches, "/C:1234", 0, false},
+        {{"/a", "77"}, nullptr, kind::switches, "/a 77", 0, false},
+        {{"/", "-"}, nullptr, kind::switches, "/ -", 0, false},
+        {{"/s"}, "0x60000C", kind::switches, "/s", 0, true},
+    };
+    for (const options_case& c : cases) {
+        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        const std::string name = c.given.empty() ? "(nothing)" : c.given.front();
+        EXPECT_EQ(plan.what, c.what) << name;
+        EXPECT_EQ(plan.switches, c.switches) << name;
+        EXPECT_EQ(plan.needs_display, c.needs_display) << name;
+    }
+}
+
+TEST(x11_saver_options, xscreensaver_options_make_a_preview_in_the_window_they_name) {
+    const options_case cases[] = {
+        {{"-root"}, nullptr, kind::preview, "", 0, true},
+        {{"--root"}, "0x60000C", kind::preview, "", 0x60000C, true},
+        {{"-root"}, "6291468", kind::preview, "", 6291468, true},
+        {{"-window-id", "0x60000C"}, nullptr, kind::preview, "", 0x60000C, true},
+        {{"--window-id", "1234"}, "0x60000C", kind::preview, "", 1234, true},
+        {{"--root", "--window-id", "77"}, "0x60000C", kind::preview, "", 77, true},
+        {{"-window-id", "77", "-root"}, "0x60000C", kind::preview, "", 0x60000C, true},
+        {{"-window"}, nullptr, kind::own_window, "", 0, true},
+    };
+    for (const options_case& c : cases) {
+        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        EXPECT_EQ(plan.what, c.what) << c.given.front();
+        EXPECT_EQ(plan.window, c.window) << c.given.front();
+        EXPECT_EQ(plan.needs_display, c.needs_display) << c.given.front();
+    }
+}
+
+TEST(x11_saver_options, the_own_window_is_1280_by_720_unless_a_geometry_is_given) {
+    const struct {
+        arguments given;
+        std::int32_t width;
+        std::int32_t height;
+    } cases[] = {
+        {{"-window"}, 1280, 720},
+        {{"--window", "-geometry", "640x480"}, 640, 480},
+        {{"--geometry", "1x32767", "-window"}, 1, 32767},
+    };
+    for (const auto& c : cases) {
+        const x11::launch plan = x11::read_options(c.given, nullptr);
+        ASSERT_EQ(plan.what, kind::own_window) << c.given.back();
+        EXPECT_EQ(plan.width, c.width) << c.given.back();
+        EXPECT_EQ(plan.height, c.height) << c.given.back();
+    }
+}
+
+TEST(x11_saver_options, what_neither_grammar_reads_is_refused) {
+    const struct {
+        arguments given;
+        const char* xscreensaver_window;
+        std::string complaint_names;  // empty: the usage line alone
+    } cases[] = {
+        {{"/x"}, nullptr, ""},
+        {{"/?"}, nullptr, ""},
+        {{"\x80"}, nullptr, ""},
+        {{"/\ts"}, nullptr, ""},
+        {{"--foo"}, nullptr, ""},
+        {{"-fps"}, nullptr, ""},
+        {{"-root", "-fps"}, nullptr, ""},
+        {{"-geometry", "640x480"}, nullptr, ""},
+        {{"-window", "-geometry"}, nullptr, ""},
+        {{"-window", "-geometry", "640"}, nullptr, ""},
+        {{"-window", "-geometry", "0x480"}, nullptr, ""},
+        {{"-window", "-geometry", "640x32768"}, nullptr, ""},
+        {{"-window", "-geometry", "640x480+10+10"}, nullptr, ""},
+        {{"-window", "-geometry", "-640x480"}, nullptr, ""},
+        {{"-window-id"}, nullptr, ""},
+        {{"-window-id", "0"}, nullptr, "0"},
+        {{"-window-id", "window"}, nullptr, "window"},
+        {{"--window-id", "0x100000000"}, nullptr, "0x100000000"},
+        {{"-root"}, "root", "XSCREENSAVER_WINDOW"},
+        {{"-root"}, "", "XSCREENSAVER_WINDOW"},
+    };
+    for (const auto& c : cases) {
+        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        EXPECT_EQ(plan.what, kind::refused) << c.given.back();
+        if (c.complaint_names.empty()) {
+            EXPECT_EQ(plan.complaint, "") << c.given.back();
+        } else {
+            EXPECT_NE(plan.complaint.find(c.complaint_names), std::string::npos) << plan.complaint;
+        }
+    }
+}
+
+TEST(x11_saver_options, window_ids_are_decimal_or_hex_after_0x_and_fit_32_bits) {
+    const struct {
+        std::string text;
+        std::uint32_t id;
+    } cases[] = {
+        {"1234", 1234},
+        {"0x60000C", 0x60000C},
+        {"0X1f", 31},
+        {"0xffffffff", 0xFFFFFFFF},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"0x100000000", 0},
+        {"99999999999999999999999", 0},
+        {"0x", 0},
+        {"", 0},
+        {"-5", 0},
+        {"+5", 0},
+        {"12 ", 0},
+        {"0x12g", 0},
+        {"12ab", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(x11::read_window_id(c.text), c.id) << c.text;
+}
+
+}  // namespace
