@@ -1,0 +1,125 @@
+# Sourced by each Windows end-to-end case: the shared Wine world, a scratch folder, and helpers
+# that start the saver and watch the screen. Every wine call runs under timeout.
+set -uo pipefail
+
+state=${VELLOMAR_WINE_STATE:?}
+scr=${VELLOMAR_SCR:?}
+programs=${VELLOMAR_E2E_PROGRAMS:?}
+skip_code=77
+
+if [ -f "$state/skip" ]; then
+    echo "skipped: $(cat "$state/skip")"
+    exit $skip_code
+fi
+[ -f "$state/env" ] || { echo "FAIL: the Wine fixture did not run" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$state/env"
+[ -f "$scr" ] || { echo "FAIL: $scr is missing; build the windows preset first" >&2; exit 1; }
+
+work=$(mktemp -d "$state/case.XXXXXX")
+background=()
+finish() {
+    local pid
+    for pid in "${background[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+
+# The Windows name of a file of this machine, for Wine's Z: drive.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Runs a Windows program to its end; its exit status is the program's.
+run_wine() { timeout 120 wine "$@" </dev/null >>"$work/wine.log" 2>&1; }
+
+# Starts a Windows program in the background; its shell pid goes to $started.
+start_wine() {
+    timeout 600 wine "$@" </dev/null >>"$work/wine.log" 2>&1 &
+    started=$!
+    background+=("$started")
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+
+# Waits for a background program to end and gives its exit status; 124 when it runs on.
+status_of() {
+    local pid=$1 tries=${2:-600}
+    while running "$pid" && [ "$tries" -gt 0 ]; do
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    running "$pid" && return 124
+    wait "$pid"
+}
+
+# Polls a condition (a command) a bounded number of times, a tenth of a second apart.
+wait_until() {
+    local tries=$1
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+shot_number=0
+screenshot() {
+    shot_number=$((shot_number + 1))
+    shot="$work/shot-$shot_number.png"
+    import -window root -depth 8 "$shot"
+}
+
+# The mean of all channels of an image, or of a region WxH+X+Y of it, from 0 to 1.
+mean_of() { convert "$1" ${2:+-crop "$2" +repage} -format '%[fx:mean]' info:; }
+
+# True when the first number is greater than the second.
+greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+screen_not_black() {
+    screenshot
+    greater "$(mean_of "$shot")" 0.02
+}
+
+# Waits until the screen shows something other than the previous screenshot: a new frame.
+next_frame() {
+    local before=$shot
+    wait_until 600 screen_differs "$before"
+}
+screen_differs() {
+    screenshot
+    [ "$(compare -metric AE "$1" "$shot" null: 2>&1)" != 0 ]
+}
+
+# The X windows that Wine made for a program, by its file name.
+x_windows_of() { xdotool search --onlyvisible --classname "$1" 2>/dev/null; }
+
+# Puts the pointer at a place, before a saver starts that measures movement from it.
+pointer_to() { xdotool mousemove "$1" "$2"; }
+
+# Starts the full-screen saver with the pointer in the middle of the screen and waits for its
+# picture.
+start_full_screen() {
+    pointer_to 320 240
+    start_wine "$scr" /s
+    saver=$started
+    wait_until 1200 screen_not_black || fail "no picture appeared"
+    running "$saver" || fail "the saver ended by itself"
+}
+
+# Lets the saver draw two more frames, so that input sent before has been handled, and checks
+# that it still runs.
+still_running_after_frames() {
+    next_frame && next_frame || fail "$1: the picture stopped changing"
+    running "$saver" || fail "$1: the saver ended"
+}

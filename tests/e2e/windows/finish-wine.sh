@@ -1,0 +1,16 @@
+#!/bin/bash
+# Ends the Wine world of prepare-wine.sh: the wineserver with its programs, the Xvfb display,
+# the prefix.
+# Usage: finish-wine.sh STATE
+set -uo pipefail
+state=$1
+if [ -f "$state/env" ]; then
+    # shellcheck source=/dev/null
+    . "$state/env"
+    timeout 60 wineserver -k </dev/null >/dev/null 2>&1
+fi
+if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null
+fi
+rm -rf "$state/prefix"
+exit 0

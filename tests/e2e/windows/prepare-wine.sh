@@ -1,0 +1,81 @@
+#!/bin/bash
+# Sets up the one Wine world that all Windows end-to-end tests of a run share: an Xvfb display,
+# a fresh WINEPREFIX with a persistent wineserver, and the settings the tests rely on. Writes
+# STATE/env for the tests to source, or STATE/skip with the reason when this machine cannot
+# run 32-bit Windows programs at all.
+# Usage: prepare-wine.sh STATE
+set -euo pipefail
+state=$1
+rm -rf "$state"
+mkdir -p "$state"
+
+skip() {
+    echo "$*" >"$state/skip"
+    echo "Windows end-to-end tests will be skipped: $*"
+    exit 0
+}
+
+# Debian's 32-bit Wine loader; the kernel may refuse i386 programs (IA-32 emulation off).
+loader=/usr/lib/wine/wine
+runs_i386() { "$loader" --version >"$state/loader.log" 2>&1; }
+
+# Where the kernel refuses them, qemu's user-mode i386 emulator can run them through
+# binfmt_misc; wineserver stays native (wine64).
+emulate_i386() {
+    local binfmt=/proc/sys/fs/binfmt_misc qemu=/usr/bin/qemu-i386-static
+    [ -x "$qemu" ] && [ "$(id -u)" = 0 ] || return 1
+    [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
+    [ -e "$binfmt/qemu-i386" ] && return 0
+    # ELF32, little endian, executable or shared object, machine 3 (i386). The kernel decodes
+    # the \x escapes itself. F: the emulator is opened now, so it serves every mount namespace.
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+        >"$binfmt/register"
+}
+
+[ -x "$loader" ] || skip "32-bit Wine is not installed ($loader is missing)"
+if ! runs_i386; then
+    emulate_i386 || true
+    runs_i386 || skip "this machine cannot run 32-bit programs: $(tail -n 1 "$state/loader.log")"
+fi
+[ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
+
+display=""
+for n in $(seq 61 99); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    for _ in $(seq 50); do
+        if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
+        kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$display" ] && break
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid"
+done
+[ -n "$display" ] || { echo "no free X display for Xvfb" >&2; exit 1; }
+
+# Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
+# does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's
+# address space ending at 2 GB, as a 32-bit Windows process's does, those attempts fail at once.
+cat >"$state/env" <<ENV
+export DISPLAY=$display
+export WINEPREFIX=$state/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export QEMU_RESERVED_VA=0x7fff0000
+ENV
+# shellcheck source=/dev/null
+. "$state/env"
+
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >"$state/wineserver.log" 2>&1
+timeout 300 wine wineboot -i </dev/null >"$state/wineboot.log" 2>&1
+
+reg_add() { timeout 120 wine reg add "$@" /f </dev/null >>"$state/settings.log" 2>&1; }
+# Unmanaged windows: with a window manager's part, each destruction takes 2 s.
+reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
+# No debugger on a crash, or the crash dialog waits for a click.
+reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /reg:32
+reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /reg:64
+echo "Wine ready on display $display with prefix $WINEPREFIX"
