@@ -107,11 +107,11 @@ x_windows_of() { xdotool search --onlyvisible --classname "$1" 2>/dev/null; }
 # Puts the pointer at a place, before a saver starts that measures movement from it.
 pointer_to() { xdotool mousemove "$1" "$2"; }
 
-# Starts the full-screen saver with the pointer in the middle of the screen and waits for its
-# picture.
+# Starts the full-screen saver (this build's, or the copy given) with the pointer in the middle
+# of the screen and waits for its picture.
 start_full_screen() {
     pointer_to 320 240
-    start_wine "$scr" /s
+    start_wine "${1:-$scr}" /s
     saver=$started
     wait_until 1200 screen_not_black || fail "no picture appeared"
     running "$saver" || fail "the saver ended by itself"
@@ -122,4 +122,26 @@ start_full_screen() {
 still_running_after_frames() {
     next_frame && next_frame || fail "$1: the picture stopped changing"
     running "$saver" || fail "$1: the saver ended"
+}
+
+# Starts the preview parent, a window of ours that takes commands on fd 3; its handle goes to
+# $parent_hwnd and its shell pid to $parent.
+start_parent() {
+    rm -f "$work/parent.in" "$work/parent.out"
+    mkfifo "$work/parent.in"
+    timeout 600 wine "$programs/preview_parent.exe" <"$work/parent.in" >"$work/parent.out" 2>>"$work/wine.log" &
+    parent=$!
+    background+=("$parent")
+    exec 3>"$work/parent.in"
+    wait_until 600 grep -q '^hwnd ' "$work/parent.out" || fail "the preview parent did not start"
+    parent_hwnd=$(awk '/^hwnd /{ print $2 }' "$work/parent.out" | tr -d '\r')
+}
+
+# Asks the preview parent about its saver child; the answer goes to $answer.
+query_parent() {
+    local lines
+    lines=$(grep -c '' "$work/parent.out")
+    echo query >&3
+    wait_until 600 eval '[ "$(grep -c "" "$work/parent.out")" -gt "$lines" ]' || fail "the preview parent does not answer"
+    answer=$(tail -n 1 "$work/parent.out" | tr -d '\r')
 }

@@ -5,13 +5,8 @@
 . "$(dirname "$0")/common.sh"
 
 # A window that existed and is gone: the preview parent's, after it was destroyed.
-mkfifo "$work/parent.in"
-timeout 120 wine "$programs/preview_parent.exe" <"$work/parent.in" >"$work/parent.out" 2>>"$work/wine.log" &
-parent=$!
-background+=("$parent")
-exec 3>"$work/parent.in"
-wait_until 600 grep -q '^hwnd ' "$work/parent.out" || fail "the preview parent did not start"
-dead=$(awk '/^hwnd /{ print $2 }' "$work/parent.out")
+start_parent
+dead=$parent_hwnd
 echo destroy >&3
 exec 3>&-
 status_of "$parent" >/dev/null || fail "the preview parent did not end"

@@ -1,0 +1,36 @@
+#!/bin/bash
+# The built vellomar.scr, read back without Wine: a PE32 GUI program for i386 that needs no DLL
+# of the compiler's, with the description string 1, icon groups 107 and 108 of eight images
+# each, and a manifest asking for asInvoker without uiAccess.
+set -uo pipefail
+scr=${VELLOMAR_SCR:?}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -f "$scr" ] || fail "$scr is missing; build the windows preset first"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+file -b "$scr" | grep -q '^PE32 executable (GUI) Intel 80386' || fail "not a PE32 GUI program: $(file -b "$scr")"
+imports=$(i686-w64-mingw32-objdump -p "$scr" | awk '/DLL Name:/ { print tolower($3) }' | sort | tr '\n' ' ')
+[ "$imports" = "advapi32.dll comctl32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] ||
+    fail "imports: $imports"
+
+# String 1 lives in block 1 of the string table: 16 counted UTF-16 strings, of which it is the
+# second, after an empty string 0.
+wrestool -x --raw --type=6 --name=1 "$scr" >"$work/strings" || fail "no string table block 1"
+[ "$(head -c 2 "$work/strings" | od -An -tu2 | tr -d ' ')" = 0 ] || fail "string 0 is not empty"
+length=$(tail -c +3 "$work/strings" | head -c 2 | od -An -tu2 | tr -d ' ')
+text=$(tail -c +5 "$work/strings" | head -c $((2 * length)) | iconv -f UTF-16LE -t UTF-8)
+[ "$text" = "Vellomar (additive)" ] || fail "string 1 is \"$text\""
+
+expected_images="16x16x4 16x16x8 16x16x32 32x32x4 32x32x8 32x32x32 48x48x8 48x48x32"
+for group in 107 108; do
+    wrestool -x --type=group_icon --name=$group "$scr" >"$work/$group.ico" || fail "no icon group $group"
+    images=$(icotool -l "$work/$group.ico" |
+        sed -E 's/.*--width=([0-9]+) --height=([0-9]+) --bit-depth=([0-9]+).*/\1x\2x\3/' | sort -t x -k1,1n -k3,3n | tr '\n' ' ')
+    [ "$images" = "$expected_images " ] || fail "icon group $group holds: $images"
+done
+
+wrestool -x --raw --type=24 --name=1 "$scr" >"$work/manifest" || fail "no manifest 1"
+grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$work/manifest" ||
+    fail "the manifest does not ask for asInvoker without uiAccess"
+echo "resources: string 1, icon groups 107 and 108, manifest"
