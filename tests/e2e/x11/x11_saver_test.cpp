@@ -1,0 +1,248 @@
+// vellomar on an Xvfb of its own: the modes and exit codes, the picture on screen, and what
+// input does to it, through the same X events a user's devices send (xdotool's XTEST).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "x11_session.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int screen_width = 800;
+constexpr int screen_height = 600;
+constexpr int refused = 255;  // the design's -1
+
+// The tint starts at 0.7 of full in every channel and drifts by a few hundredths in the seconds
+// before a screenshot; the most covered texels are full grey, so they show the tint itself.
+constexpr double starting_tint = 0.7 * 255;
+constexpr double tint_drift = 0.25 * 255;
+
+class x11_saver : public ::testing::Test {
+protected:
+    void TearDown() override {
+        stop(saver);
+        stop(parent.owner);
+    }
+
+    process start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> argv = {VELLOMAR};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> env = {x.environment()};
+        env.insert(env.end(), environment.begin(), environment.end());
+        return spawn(argv, env, 300s);
+    }
+
+    // Starts the full-screen saver with the pointer at (200, 200) and waits for its picture.
+    void start_full_screen() {
+        ASSERT_EQ(x.tool({"xdotool", "mousemove", "200", "200"}).status, 0);
+        saver = start({"/s"});
+        const auto window = wait_for_window(x, "Screen Saver");
+        ASSERT_TRUE(window);
+        saver_window = *window;
+        ASSERT_TRUE(wait_for_drawing(x, "root"));
+    }
+
+    // Input that must not end it: the saver still runs a while later.
+    void expect_still_running(process& p, const std::string& after) {
+        EXPECT_FALSE(wait_for_exit(p, 1500ms)) << "ended after " << after;
+    }
+
+    void expect_ends_with_0(process& p, const std::string& after) {
+        const std::optional<int> status = wait_for_exit(p, 30s);
+        ASSERT_TRUE(status) << "still running after " << after;
+        EXPECT_EQ(*status, 0) << after;
+    }
+
+    void open_parent(const std::string& title, int width, int height) {
+        parent = open_foreign_window(x, title, width, height);
+        ASSERT_FALSE(parent.id.empty());
+        const std::optional<picture> before = screenshot(x, parent.id);
+        ASSERT_TRUE(before);
+        ASSERT_LE(measure_figure(*before).brightest, 60) << "the parent starts out black";
+    }
+
+    void expect_the_figure(const picture& p, const std::string& where) {
+        const figure f = measure_figure(p);
+        EXPECT_NEAR(f.centre_x, p.width / 2.0, 0.03 * p.width) << where;
+        EXPECT_NEAR(f.centre_y, p.height / 2.0, 0.03 * p.height) << where;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(f.colour[c], starting_tint, tint_drift) << where << ", channel " << c;
+    }
+
+    x_server x{screen_width, screen_height};
+    process saver;
+    foreign_window parent;
+    std::string saver_window;
+};
+
+TEST_F(x11_saver, refused_command_lines_exit_255_and_leave_no_window) {
+    // A window id that named a window once.
+    foreign_window gone = open_foreign_window(x, "gone", 100, 100);
+    ASSERT_FALSE(gone.id.empty());
+    stop(gone.owner);
+    while (x.tool({"xwininfo", "-id", gone.id}).status == 0) std::this_thread::sleep_for(50ms);
+
+    const struct {
+        std::vector<std::string> arguments;
+        long error_lines;  // the usage line, after what was wrong when it needs saying; 0: silent
+    } cases[] = {
+        {{"/x"}, 1},
+        {{"/?"}, 1},
+        {{"\x80"}, 1},
+        {{"--help"}, 1},
+        {{"-window-id", "none"}, 2},
+        {{"/p", "0"}, 0},
+        {{"/p", "x"}, 0},
+        {{"/p:1234"}, 0},
+        {{"/p", gone.id}, 0},
+        {{"-window-id", gone.id}, 0},
+        {{}, 0},
+        {{"/c"}, 0},
+        {{"/c:1234"}, 0},
+        {{"/a"}, 0},
+    };
+    const std::vector<std::string> before = root_children(x);
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.empty() ? "(empty)" : c.arguments.front();
+        std::vector<std::string> argv = {VELLOMAR};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const command_result r = run(argv, {x.environment()});
+        EXPECT_EQ(r.status, refused) << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.error_lines) << name << ": " << r.err;
+        if (c.error_lines > 0) {
+            EXPECT_NE(r.err.find("usage: vellomar "), std::string::npos) << name << ": " << r.err;
+        }
+        EXPECT_EQ(root_children(x), before) << name;
+    }
+}
+
+TEST_F(x11_saver, full_screen_covers_the_screen_with_a_turning_figure_and_a_key_ends_it) {
+    start_full_screen();
+    const std::optional<geometry> g = window_geometry(x, saver_window);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, 0);
+    EXPECT_EQ(g->y, 0);
+    EXPECT_EQ(g->width, screen_width);
+    EXPECT_EQ(g->height, screen_height);
+    EXPECT_TRUE(g->viewable);
+    EXPECT_TRUE(g->override_redirect);
+
+    const std::optional<picture> first = screenshot(x, "root");
+    std::this_thread::sleep_for(1s);
+    const std::optional<picture> second = screenshot(x, "root");
+    ASSERT_TRUE(first && second);
+    expect_the_figure(*first, "first screenshot");
+    EXPECT_NE(first->rgb, second->rgb) << "the picture turns";
+
+    ASSERT_EQ(x.tool({"xdotool", "key", "a"}).status, 0);
+    expect_ends_with_0(saver, "a key");
+    EXPECT_TRUE(windows_named(x, "Screen Saver").empty());
+}
+
+TEST_F(x11_saver, movements_add_up_from_where_the_pointer_was_and_close_past_four_pixels) {
+    start_full_screen();
+    ASSERT_EQ(x.tool({"xdotool", "mousemove", "202", "202"}).status, 0);
+    expect_still_running(saver, "2 + 2 pixels");
+    ASSERT_EQ(x.tool({"xdotool", "mousemove", "205", "202"}).status, 0);
+    expect_ends_with_0(saver, "3 more pixels");
+}
+
+TEST_F(x11_saver, buttons_1_to_3_close_it_and_the_wheel_does_not) {
+    for (const char* button : {"1", "2", "3"}) {
+        start_full_screen();
+        ASSERT_EQ(x.tool({"xdotool", "click", button}).status, 0);
+        expect_ends_with_0(saver, std::string("button ") + button);
+    }
+    start_full_screen();
+    for (const char* button : {"4", "5"}) {
+        ASSERT_EQ(x.tool({"xdotool", "click", button}).status, 0);
+        expect_still_running(saver, std::string("button ") + button);
+    }
+    ASSERT_EQ(x.tool({"xdotool", "key", "Escape"}).status, 0);
+    expect_ends_with_0(saver, "a key after the wheel");
+}
+
+TEST_F(x11_saver, a_second_full_screen_start_exits_0_and_the_first_runs_on) {
+    start_full_screen();
+    const command_result second = run({VELLOMAR, "/s"}, {x.environment()});
+    EXPECT_EQ(second.status, 0);
+    expect_still_running(saver, "the second start");
+    EXPECT_EQ(windows_named(x, "Screen Saver"), std::vector<std::string>{saver_window});
+    ASSERT_EQ(x.tool({"xdotool", "key", "space"}).status, 0);
+    expect_ends_with_0(saver, "a key");
+}
+
+TEST_F(x11_saver, a_preview_draws_into_the_window_given_ignores_input_and_ends_with_it) {
+    open_parent("parent", 400, 300);
+    saver = start({"-window-id", parent.id});
+    const std::optional<picture> shown = wait_for_drawing(x, parent.id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 400);
+    EXPECT_EQ(shown->height, 300);
+    expect_the_figure(*shown, "the preview");
+
+    const auto geometry_of_parent = window_geometry(x, parent.id);
+    ASSERT_TRUE(geometry_of_parent);
+    const std::string inside_x = std::to_string(geometry_of_parent->x + 200);
+    const std::string inside_y = std::to_string(geometry_of_parent->y + 150);
+    ASSERT_EQ(x.tool({"xdotool", "mousemove", inside_x, inside_y, "mousemove_relative", "40", "40", "click", "1",
+                      "click", "3", "key", "a"})
+                  .status,
+              0);
+    expect_still_running(saver, "a movement, two clicks and a key");
+
+    ASSERT_EQ(x.tool({"xdotool", "windowclose", parent.id}).status, 0);
+    expect_ends_with_0(saver, "its window was destroyed");
+}
+
+TEST_F(x11_saver, root_draws_into_the_window_that_xscreensaver_names) {
+    open_parent("xscreensaver stand-in", 320, 240);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%lX", std::stoul(parent.id));
+    saver = start({"--root"}, {std::string("XSCREENSAVER_WINDOW=") + hex});
+    const std::optional<picture> shown = wait_for_drawing(x, parent.id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 320);
+    EXPECT_EQ(shown->height, 240);
+    expect_the_figure(*shown, "the window named");
+    // What XScreenSaver does to end it.
+    ::kill(saver.pid, SIGTERM);
+    EXPECT_TRUE(wait_for_exit(saver, 30s));
+}
+
+TEST_F(x11_saver, root_without_xscreensaver_draws_on_the_root_window) {
+    saver = start({"-root"});
+    const auto preview = wait_for_window(x, "Preview");
+    ASSERT_TRUE(preview);
+    const std::optional<geometry> g = window_geometry(x, *preview);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, screen_width);
+    EXPECT_EQ(g->height, screen_height);
+    const std::optional<picture> shown = wait_for_drawing(x, "root");
+    ASSERT_TRUE(shown);
+    expect_the_figure(*shown, "the root window");
+    ::kill(saver.pid, SIGTERM);
+    EXPECT_TRUE(wait_for_exit(saver, 30s));
+}
+
+TEST_F(x11_saver, window_opens_a_window_of_its_own_that_ends_the_saver_when_destroyed) {
+    saver = start({"-window", "-geometry", "320x200"});
+    const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
+    ASSERT_TRUE(own);
+    const std::optional<geometry> g = window_geometry(x, *own);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->width, 320);
+    EXPECT_EQ(g->height, 200);
+    const std::optional<picture> shown = wait_for_drawing(x, *own);
+    ASSERT_TRUE(shown);
+    expect_the_figure(*shown, "its own window");
+    ASSERT_EQ(x.tool({"xdotool", "windowclose", *own}).status, 0);
+    expect_ends_with_0(saver, "its window was destroyed");
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "x11_session.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string temporary_file(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / ("vellomar-x11-" + stem + "-XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::close(fd);
+    return pattern;
+}
+
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& x : extra) replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced) entries.push_back(entry);
+    }
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
+}
+
+int status_of(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return -1;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::optional<picture> read_ppm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    if (magic != "P6") return std::nullopt;
+    int values[3] = {};
+    for (int& v : values) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> v;
+    }
+    in.get();
+    if (!in || values[2] != 255 || values[0] <= 0 || values[1] <= 0) return std::nullopt;
+    picture p;
+    p.width = values[0];
+    p.height = values[1];
+    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (!in) return std::nullopt;
+    return p;
+}
+
+}  // namespace
+
+process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+              std::chrono::seconds limit, const std::string& out_file, const std::string& err_file) {
+    // `timeout` sends SIGTERM at the limit and SIGKILL 5 s later; it passes on a SIGTERM of its own.
+    std::vector<std::string> full = {"timeout", "-k", "5", std::to_string(limit.count())};
+    full.insert(full.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (std::string& a : full) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> env = merged_environment(environment);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!out_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (!err_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    process p;
+    if (posix_spawnp(&p.pid, "timeout", &actions, nullptr, args.data(), envp.data()) != 0) p.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+}
+
+std::optional<int> wait_for_exit(process& p, std::chrono::milliseconds limit) {
+    if (p.pid <= 0) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int raw = 0;
+        const pid_t done = ::waitpid(p.pid, &raw, WNOHANG);
+        if (done == p.pid) {
+            p.pid = -1;
+            return status_of(raw);
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+void stop(process& p) {
+    if (p.pid <= 0) return;
+    ::kill(p.pid, SIGTERM);
+    if (wait_for_exit(p, 10s)) return;
+    ::kill(p.pid, SIGKILL);
+    int raw = 0;
+    ::waitpid(p.pid, &raw, 0);
+    p.pid = -1;
+}
+
+command_result run(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   std::chrono::seconds limit) {
+    const std::string out = temporary_file("out");
+    const std::string err = temporary_file("err");
+    process p = spawn(argv, environment, limit, out, err);
+    std::optional<int> status = wait_for_exit(p, limit + 10s);
+    if (!status) {
+        stop(p);
+        status = -1;
+    }
+    command_result result{*status, slurp(out), slurp(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+x_server::x_server(int width, int height, const std::string& user) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    for (int n = 71; n <= 79 && name.empty(); ++n) {
+        const std::string candidate = ":" + std::to_string(n);
+        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+        std::vector<std::string> argv = {"Xvfb", candidate, "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
+        if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
+        server = spawn(argv, {}, 900s, "/dev/null", "/dev/null");
+        for (int tries = 0; tries < 100; ++tries) {
+            if (wait_for_exit(server, 100ms)) break;  // lost the display to another server
+            if (run({"xdpyinfo"}, {"DISPLAY=" + candidate}, 10s).status == 0) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.empty()) stop(server);
+    }
+    if (name.empty()) throw std::runtime_error("no free display from :71 to :79 for Xvfb");
+}
+
+x_server::~x_server() { stop(server); }
+
+command_result x_server::tool(std::vector<std::string> argv) const { return run(argv, {environment()}); }
+
+std::optional<picture> screenshot(const x_server& x, const std::string& window) {
+    const std::string file = temporary_file("shot") + ".ppm";
+    std::optional<picture> p;
+    if (x.tool({"import", "-silent", "-window", window, "-depth", "8", "ppm:" + file}).status == 0) p = read_ppm(file);
+    fs::remove(file);
+    fs::remove(file.substr(0, file.size() - 4));
+    return p;
+}
+
+std::vector<std::string> windows_named(const x_server& x, const std::string& name) {
+    return lines_of(x.tool({"xdotool", "search", "--name", "^" + name + "$"}).out);
+}
+
+std::optional<geometry> window_geometry(const x_server& x, const std::string& window) {
+    const command_result r = x.tool({"xwininfo", "-id", window});
+    if (r.status != 0) return std::nullopt;
+    geometry g;
+    for (const std::string& line : lines_of(r.out)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = line.substr(0, colon);
+        key.erase(0, key.find_first_not_of(' '));
+        const std::string value = line.substr(colon + 2 <= line.size() ? colon + 2 : line.size());
+        if (key == "Absolute upper-left X") g.x = std::stoi(value);
+        if (key == "Absolute upper-left Y") g.y = std::stoi(value);
+        if (key == "Width") g.width = std::stoi(value);
+        if (key == "Height") g.height = std::stoi(value);
+        if (key == "Map State") g.viewable = value == "IsViewable";
+        if (key == "Override Redirect State") g.override_redirect = value == "yes";
+    }
+    return g;
+}
+
+std::vector<std::string> root_children(const x_server& x) {
+    std::vector<std::string> ids;
+    for (const std::string& line : lines_of(x.tool({"xwininfo", "-root", "-children"}).out)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, 2, "0x") == 0) {
+            ids.push_back(line.substr(start, line.find(' ', start) - start));
+        }
+    }
+    return ids;
+}
+
+foreign_window open_foreign_window(const x_server& x, const std::string& title, int width, int height) {
+    foreign_window w;
+    // Black on black, so that only what the saver draws shows.
+    w.owner = spawn({"xmessage", "-geometry", std::to_string(width) + "x" + std::to_string(height), "-title", title,
+                     "-bg", "black", "-fg", "black", "a window of the test"},
+                    {x.environment()}, 300s, "/dev/null", "/dev/null");
+    if (const auto id = wait_for_window(x, title, 30s)) w.id = *id;
+    return w;
+}
+
+figure measure_figure(const picture& p) {
+    figure f;
+    for (std::size_t k = 0; k < p.rgb.size(); k += 3) {
+        f.brightest = std::max(f.brightest, p.rgb[k] + p.rgb[k + 1] + p.rgb[k + 2]);
+    }
+    double sum_x = 0;
+    double sum_y = 0;
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* c = p.at(x, y);
+            if (c[0] + c[1] + c[2] < f.brightest * 0.97) continue;
+            sum_x += x;
+            sum_y += y;
+            for (int i = 0; i < 3; ++i) f.colour[i] += c[i];
+            ++n;
+        }
+    }
+    if (n > 0) {
+        f.centre_x = sum_x / n;
+        f.centre_y = sum_y / n;
+        for (double& c : f.colour) c /= n;
+    }
+    return f;
+}
+
+std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        std::optional<picture> p = screenshot(x, window);
+        // Above the faint rim that the first frames may leave.
+        if (p && measure_figure(*p).brightest > 60) return p;
+        std::this_thread::sleep_for(250ms);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> wait_for_window(const x_server& x, const std::string& name, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::vector<std::string> found = windows_named(x, name);
+        if (!found.empty()) return found.front();
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+}  // namespace e2e
