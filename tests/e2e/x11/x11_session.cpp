@@ -111,7 +111,9 @@ process spawn(const std::vector<std::string>& argv, const std::vector<std::strin
     if (!out_file.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    if (!err_file.empty()) {
+    if (!err_file.empty() && err_file == out_file) {
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    } else if (!err_file.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     process p;

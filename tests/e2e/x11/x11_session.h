@@ -19,7 +19,8 @@ struct process {
 };
 
 // Starts argv[0] found on PATH, under `timeout` with the given limit, with extra environment
-// entries ("NAME=value") over the test's own. stdout and stderr go to the files given, if any.
+// entries ("NAME=value") over the test's own. stdout and stderr go to the files given, if any
+// (both into one when the names are the same).
 process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
               std::chrono::seconds limit = 120s, const std::string& out_file = {}, const std::string& err_file = {});
 
