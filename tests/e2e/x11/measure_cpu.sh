@@ -1,0 +1,53 @@
+#!/bin/sh
+# CPU per second of `vellomar /s` and of x11_clear_and_swap (only clears and swaps every 50 ms),
+# each full screen at 1920x1080 on the same Xvfb, one after the other, after a few seconds of
+# warm-up. A measurement for the notes, not a test.
+#   tests/e2e/x11/measure_cpu.sh BUILD_DIR [SECONDS]
+set -eu
+build=$1
+seconds=${2:-20}
+warm_up=3
+hz=$(getconf CLK_TCK)
+
+display=""
+for n in 75 76 77 78 79; do
+    [ -e /tmp/.X$n-lock ] && continue
+    display=:$n
+    break
+done
+[ -n "$display" ] || { echo "no free display from :75 to :79" >&2; exit 1; }
+# The process that `timeout` runs.
+child() { tr -d ' ' <"/proc/$1/task/$1/children"; }
+# utime + stime of all the process's threads, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+timeout 600 Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+server_guard=$!
+trap 'kill "$server_guard" 2>/dev/null' EXIT
+until DISPLAY=$display timeout 5 xdpyinfo >/dev/null 2>&1; do sleep 0.2; done
+xvfb=$(child "$server_guard")
+export DISPLAY="$display"
+
+# Prints "program_cpu_per_second server_cpu_per_second".
+measure() {
+    timeout $((seconds + warm_up + 60)) "$@" &
+    guard=$!
+    sleep 0.5
+    pid=$(child "$guard")
+    sleep "$warm_up"
+    p0=$(ticks "$pid"); s0=$(ticks "$xvfb")
+    sleep "$seconds"
+    p1=$(ticks "$pid"); s1=$(ticks "$xvfb")
+    timeout 10 xdotool key Escape
+    wait "$guard"
+    echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
+}
+
+saver=$(measure "$build/src/platform/x11/vellomar" /s)
+baseline=$(measure "$build/tests/e2e/x11/x11_clear_and_swap")
+echo "$saver $baseline" | awk -v t="$seconds" '{
+    printf "over %d s at 1920x1080, CPU seconds per second:\n", t
+    printf "  vellomar /s        %.4f   (Xvfb %.4f)\n", $1, $2
+    printf "  clear and swap     %.4f   (Xvfb %.4f)\n", $3, $4
+    printf "  ratio              %.2f\n", $1 / $3
+}'
