@@ -338,13 +338,13 @@ window_handle find_window(const char* class_name, const char* title) {
         XClassHint hint{};
         if (XGetClassHint(display, children[i], &hint) == 0) continue;
         char* name = nullptr;
-        if (std::string(hint.res_class) == class_name && XFetchName(display, children[i], &name) != 0 &&
-            std::string(name) == title) {
+        if (hint.res_class != nullptr && std::string(hint.res_class) == class_name &&
+            XFetchName(display, children[i], &name) != 0 && std::string(name) == title) {
             found = children[i];
         }
         if (name != nullptr) XFree(name);
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
     }
     if (children != nullptr) XFree(children);
     return found;

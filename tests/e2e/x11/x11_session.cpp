@@ -171,10 +171,12 @@ x_server::x_server(int width, int height, const std::string& user) {
         std::vector<std::string> argv = {"Xvfb", candidate, "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
         if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
         server = spawn(argv, {}, 900s, "/dev/null", "/dev/null");
+        // A server that lost the display to another one started at the same moment ends at once,
+        // while the other one answers.
         for (int tries = 0; tries < 100; ++tries) {
-            if (wait_for_exit(server, 100ms)) break;  // lost the display to another server
+            if (wait_for_exit(server, 100ms)) break;
             if (run({"xdpyinfo"}, {"DISPLAY=" + candidate}, 10s).status == 0) {
-                name = candidate;
+                if (!wait_for_exit(server, 300ms)) name = candidate;
                 break;
             }
         }
