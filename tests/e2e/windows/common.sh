@@ -113,7 +113,7 @@ start_full_screen() {
     pointer_to 320 240
     start_wine "${1:-$scr}" /s
     saver=$started
-    wait_until 1200 screen_not_black || fail "no picture appeared"
+    wait_until 300 screen_not_black || fail "no picture appeared"
     running "$saver" || fail "the saver ended by itself"
 }
 

@@ -44,8 +44,14 @@ for n in $(seq 61 99); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
+    # Another run may have taken the same number at the same moment: the display is ours when
+    # the server's lock file holds our Xvfb's pid.
     for _ in $(seq 50); do
-        if xdpyinfo -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
+        if xdpyinfo -display ":$n" >/dev/null 2>&1 &&
+            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$(cat "$state/xvfb.pid")" ]; then
+            display=":$n"
+            break
+        fi
         kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
         sleep 0.1
     done
