@@ -71,6 +71,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export QEMU_RESERVED_VA=0x7fff0000
 ENV
+# Wine keeps per-user folders below HOME, which a bare CI environment may lack.
+[ -d "${HOME:-}" ] || echo "export HOME=$state" >>"$state/env"
 # shellcheck source=/dev/null
 . "$state/env"
 

@@ -9,8 +9,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-file -b "$scr" | grep -q '^PE32 executable (GUI) Intel 80386' || fail "not a PE32 GUI program: $(file -b "$scr")"
-imports=$(i686-w64-mingw32-objdump -p "$scr" | awk '/DLL Name:/ { print tolower($3) }' | sort | tr '\n' ' ')
+headers=$(i686-w64-mingw32-objdump -p "$scr")
+grep -q 'file format pei-i386' <<<"$headers" || fail "not a PE program for i386"
+grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not PE32"
+grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI program"
+imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort | tr '\n' ' ')
 [ "$imports" = "advapi32.dll comctl32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] ||
     fail "imports: $imports"
 
