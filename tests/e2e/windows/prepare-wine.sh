@@ -35,7 +35,8 @@ emulate_i386() {
 [ -x "$loader" ] || skip "32-bit Wine is not installed ($loader is missing)"
 if ! runs_i386; then
     emulate_i386 || true
-    runs_i386 || skip "this machine cannot run 32-bit programs: $(tail -n 1 "$state/loader.log")"
+    runs_i386 || skip "this machine cannot run 32-bit programs ($(tail -n 1 "$state/loader.log")), and" \
+        "qemu-i386-static through binfmt_misc (package qemu-user-static, as root) is not available"
 fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
 
