@@ -70,8 +70,13 @@ std::optional<std::int32_t> quit;
 std::vector<timer> timers;
 
 // Requests about windows that another client may destroy at any moment fail now and then; the
-// default handler would end the process for it.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
+// default handler would end the process for it. Where a failure matters, the caller syncs, clears
+// the mark, makes its requests and syncs again.
+bool request_failed = false;
+int note_error(Display*, XErrorEvent*) {
+    request_failed = true;
+    return 0;
+}
 
 Window root() { return DefaultRootWindow(display); }
 
@@ -197,7 +202,7 @@ bool open_display() {
     if (display == nullptr) {
         display = XOpenDisplay(nullptr);
         if (display == nullptr) return false;
-        XSetErrorHandler(ignore_error);
+        XSetErrorHandler(note_error);
         protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
         delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     }
@@ -281,6 +286,10 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
 
     const bool full_screen = parent == 0 && (style & WS_POPUP) != 0;
     const Window x_parent = parent == 0 ? root() : static_cast<Window>(parent);
+    // A parent destroyed since it was checked leaves a window that never existed, whose end
+    // would never be reported.
+    XSync(display, False);
+    request_failed = false;
     XSetWindowAttributes attributes{};
     attributes.colormap = XCreateColormap(display, x_parent, visual->visual, AllocNone);
     attributes.border_pixel = 0;
@@ -301,7 +310,8 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
                                         CWColormap | CWBorderPixel | CWBackPixel | CWEventMask | CWOverrideRedirect,
                                         &attributes);
     XFree(visual);
-    if (window == None) return 0;
+    XSync(display, False);
+    if (window == None || request_failed) return 0;
     XStoreName(display, window, title);
     char instance_name[] = "vellomar";
     std::string class_text = class_name;
