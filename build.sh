@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Vellomar and runs it, its tests or its benchmarks. On Debian 12 as root, it first
 # installs whatever is missing (scripts/setup.sh).
-#   ./build.sh run     build everything, then show the saver (a capture to out/vellomar.png)
+#   ./build.sh run     build everything, then show the saver: in a window when there is a
+#                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
 #   ./build.sh bench   build everything, then run the benchmarks
 set -eu
@@ -18,6 +19,10 @@ case "${1:-}" in
 run)
     scripts/setup.sh build
     build
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        echo "vellomar -window: close the window to end it"
+        exec build/native/src/platform/x11/vellomar -window
+    fi
     mkdir -p out
     build/native/src/platform/offscreen/vellomar-capture --ticks 40 --frame out/vellomar.png
     echo "$(pwd)/out/vellomar.png"
