@@ -11,7 +11,7 @@ build_packages="cmake ninja-build g++ pkg-config git x11-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs.
-test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver
+test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static"
 
 case $profile in

@@ -245,4 +245,24 @@ TEST_F(x11_saver, window_opens_a_window_of_its_own_that_ends_the_saver_when_dest
     expect_ends_with_0(saver, "its window was destroyed");
 }
 
+TEST_F(x11_saver, the_window_managers_close_request_ends_the_own_window_with_0) {
+    if (run({"sh", "-c", "command -v openbox"}).status != 0) GTEST_SKIP() << "openbox is not installed";
+    process manager = spawn({"openbox"}, {x.environment()}, 300s, "/dev/null", "/dev/null");
+    bool managing = false;
+    for (int wait = 0; wait < 100 && !managing; ++wait) {
+        managing = x.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos;
+        if (!managing) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(managing);
+    saver = start({"-window"});
+    const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(wait_for_drawing(x, *own));
+    ASSERT_EQ(x.tool({"xdotool", "windowactivate", "--sync", *own}).status, 0);
+    // openbox's own binding for closing the active window.
+    ASSERT_EQ(x.tool({"xdotool", "key", "alt+F4"}).status, 0);
+    expect_ends_with_0(saver, "the close request");
+    stop(manager);
+}
+
 }  // namespace
