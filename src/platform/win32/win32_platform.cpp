@@ -292,6 +292,29 @@ device_context get_device_context(window_handle window) {
 
 void release_device_context(window_handle window, device_context dc) { ReleaseDC(hwnd(window), hdc(dc)); }
 
+namespace {
+
+// A double-buffered RGBA window format with destination alpha, or 0: first the platform's own
+// choice for a 32-bit request, then the first such format it lists.
+int format_with_alpha(HDC dc, const PIXELFORMATDESCRIPTOR& request) {
+    constexpr DWORD needed = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
+    const auto suits = [dc](int format) {
+        PIXELFORMATDESCRIPTOR described{};
+        return format != 0 && DescribePixelFormat(dc, format, sizeof described, &described) != 0 &&
+               (described.dwFlags & needed) == needed && described.iPixelType == PFD_TYPE_RGBA &&
+               described.cAlphaBits != 0;
+    };
+    const int chosen = ChoosePixelFormat(dc, &request);
+    if (suits(chosen)) return chosen;
+    const int listed = DescribePixelFormat(dc, 1, sizeof(PIXELFORMATDESCRIPTOR), nullptr);
+    for (int format = 1; format <= listed; ++format) {
+        if (suits(format)) return format;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void set_gl_pixel_format(device_context dc) {
     PIXELFORMATDESCRIPTOR wanted{};
     wanted.nSize = sizeof wanted;
@@ -309,9 +332,8 @@ void set_gl_pixel_format(device_context dc) {
         with_alpha.dwFlags = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW;
         with_alpha.cColorBits = 32;
         with_alpha.cAlphaBits = 8;
-        const int alpha_format = ChoosePixelFormat(hdc(dc), &with_alpha);
-        if (alpha_format != 0 &&
-            DescribePixelFormat(hdc(dc), alpha_format, sizeof chosen, &chosen) != 0 && chosen.cAlphaBits != 0) {
+        const int alpha_format = format_with_alpha(hdc(dc), with_alpha);
+        if (alpha_format != 0) {
             format = alpha_format;
             wanted = with_alpha;
         }
