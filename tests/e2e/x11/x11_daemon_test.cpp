@@ -28,6 +28,12 @@ protected:
                           .status,
                       0);
         }
+        // Some build roots keep / closed to everyone but root (mode 0700), and then no user of
+        // our own can start a program at all.
+        const command_result can_run = run({"runuser", "-u", saver_user, "--", "true"});
+        if (can_run.status != 0) {
+            GTEST_SKIP() << "the user " << saver_user << " cannot run programs on this machine: " << can_run.err;
+        }
         std::string pattern = (fs::temp_directory_path() / "vellomar-daemon-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
