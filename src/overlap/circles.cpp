@@ -119,27 +119,41 @@ void circles::render_pass() {
 
 void circles::normalise() {
     std::int32_t max = 0;
+    std::uint32_t sign_bits = 0;
     for (const std::int32_t w : counts) {
         max = std::max(max, w);
+        sign_bits |= static_cast<std::uint32_t>(w);
     }
     if (max == 0) {
         std::fill(pixels.begin(), pixels.end(), texel{0, 0, 0, 0});
         return;
     }
-    // The product needs more than 32 bits; a double holds it exactly. For 0 <= w <= max the
-    // truncated quotient is floor(255 w / max); a negative word (a buffer without alpha) is held
-    // within the 32-bit range before it is truncated.
-    const double divisor = max;
-    constexpr double lowest = -2147483648.0;
     // Plain pointers let the compiler see that the stores leave the vectors themselves alone.
     const std::int32_t* words = counts.data();
     texel* out = pixels.data();
     const std::size_t n = counts.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const double quotient = std::max(255.0 * words[k] / divisor, lowest);
-        const auto grey = static_cast<std::uint32_t>(static_cast<std::int32_t>(quotient)) & 0xFFu;
-        const std::uint32_t all_four = grey * 0x01010101u;
+    const auto store = [out](std::size_t k, std::int32_t grey) {
+        const std::uint32_t all_four = (static_cast<std::uint32_t>(grey) & 0xFFu) * 0x01010101u;
         std::memcpy(out + k, &all_four, sizeof all_four);
+    };
+    if ((sign_bits & 0x80000000u) == 0) {
+        // Every word lies in [0, max], so 255 w / max lies in [0, 255]. Multiplying by the rounded
+        // reciprocal is off by less than 2^-43 and lands just below an exact integer quotient at
+        // worst; a quotient that is not an integer is at least 1 / max >= 2^-31 from the next one.
+        // The nudge of 2^-36 between the two makes the truncation floor(255 w / max) exactly.
+        const double reciprocal = 1.0 / max;
+        constexpr double nudge = 0x1p-36;
+        for (std::size_t k = 0; k < n; ++k) {
+            store(k, static_cast<std::int32_t>(255.0 * words[k] * reciprocal + nudge));
+        }
+        return;
+    }
+    // Negative words (alpha at 128 or more): the quotient itself, truncated toward zero, held
+    // within the 32-bit range. The product needs more than 32 bits; a double holds it exactly.
+    const double divisor = max;
+    constexpr double lowest = -2147483648.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        store(k, static_cast<std::int32_t>(std::max(255.0 * words[k] / divisor, lowest)));
     }
 }
 

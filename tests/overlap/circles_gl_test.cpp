@@ -162,18 +162,37 @@ TEST(circles_gl_states, render_then_normalise_then_upload_after_drawing) {
     EXPECT_FALSE(image.texture_dirty) << "the image is worked out once per resize";
 }
 
+// floor(255 w / max) where every word is at least 0; with a negative word, the quotient
+// truncated toward zero, its low 8 bits. The largest word of each image is its max.
 TEST(circles_gl_states, normalisation_of_known_words) {
+    constexpr std::int32_t third = 8388607;  // 255 * third fits 31 bits: exact quotients j
+    const struct {
+        std::vector<std::int32_t> words;
+        std::vector<std::uint8_t> greys;
+    } cases[] = {
+        {{0, 5, 10}, {0, 127, 255}},
+        {{1, 2, 3}, {85, 170, 255}},
+        {{third, 7 * third, 7 * third - 1, 254 * third + 1, 255 * third}, {1, 7, 6, 254, 255}},
+        {{2147483646, 1, 2147483647}, {254, 0, 255}},
+        {{-1, 10}, {231, 255}},  // -25.5 truncates to -25
+        {{-2147483647 - 1, 1}, {0, 255}},  // beyond the 32-bit range: held at -2^31
+        {{-7, -1}, {0, 0}},  // no word above 0: all black
+    };
     offscreen_gl gl(4, 4);
     circles image;
     image.resize(4, 4);
-    image.need_render = false;
-    std::fill(image.counts.begin(), image.counts.end(), 0);
-    image.counts[0] = 5;
-    image.counts[1] = 10;
-    image.update();
-    EXPECT_EQ(image.pixels[0].green, 127);
-    EXPECT_EQ(image.pixels[1].green, 255);
-    EXPECT_EQ(image.pixels[2].green, 0);
+    for (const auto& c : cases) {
+        std::fill(image.counts.begin(), image.counts.end(), 0);
+        std::copy(c.words.begin(), c.words.end(), image.counts.begin());
+        image.need_render = false;
+        image.need_normalise = true;
+        image.update();
+        for (std::size_t k = 0; k < c.greys.size(); ++k) {
+            const circles::texel t = image.pixels[k];
+            EXPECT_EQ(t.red, c.greys[k]) << "word " << c.words[k];
+            EXPECT_TRUE(t.green == t.red && t.blue == t.red && t.alpha == t.red);
+        }
+    }
 }
 
 TEST(circles_gl_states, resize_picks_the_largest_power_of_two_within_the_shorter_side) {
