@@ -1,12 +1,10 @@
 // The seam without a window system. Windows are memory buffers (offscreen_window.h), the GL is
-// OSMesa, and the operations that need a desktop, a user or Windows modules answer as a system
-// without them would: nothing found, nothing loaded, no input.
+// OSMesa, and the operations that need a desktop or a user answer as a system without them
+// would: nothing found, no input. Clocks, threads and the Windows modules are in posix/.
 #include <GL/osmesa.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
-#include <thread>
 
 #include "platform/messages.h"
 #include "platform/offscreen/offscreen_window.h"
@@ -29,9 +27,6 @@ window_state* find(platform::window_handle window) {
     const auto it = windows.find(window);
     return it == windows.end() ? nullptr : &it->second;
 }
-
-// 100 ns intervals from 1601-01-01 to 1970-01-01.
-constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000ULL;
 
 }  // namespace
 
@@ -69,11 +64,6 @@ int presented_frames(platform::window_handle window) {
 namespace platform {
 
 const char* command_line() { return ""; }
-const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
-instance_handle own_instance() { return 0; }
-void enable_heap_termination_on_corruption() {}
-void init_common_controls() {}
-bool older_family() { return false; }
 void exit_process(std::int32_t code) { std::exit(code); }
 bool run_guarded(void (*body)(void*), void* context) {
     body(context);
@@ -118,28 +108,6 @@ void kill_timer(window_handle window, std::uintptr_t) {
 
 point cursor_position() { return {0, 0}; }
 void hide_cursor() {}
-
-std::uint32_t tick_count() {
-    const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
-}
-std::uint64_t system_time_as_file_time() {
-    const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
-    const auto intervals = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(since_1970);
-    return static_cast<std::uint64_t>(intervals.count()) + unix_epoch_in_file_time;
-}
-void sleep(std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-void start_thread(void (*body)()) { std::thread(body).detach(); }
-
-module_handle loaded_module(const char*) { return 0; }
-module_handle load_module(const char*) { return 0; }
-void free_module(module_handle) {}
-entry_point module_entry(module_handle, const char*) { return nullptr; }
-input_context call_associate_context(entry_point, window_handle, input_context) { return 0; }
-std::int32_t call_verify_password(entry_point, window_handle) { return 1; }
-void call_change_password(entry_point, const char*, window_handle) {}
-registry_read read_user_registry_word(const char*, const char*, std::uint32_t&) { return registry_read::no_key; }
-void set_screen_saver_running(bool) {}
 
 // A window's device context is the window itself: its buffer is what OSMesa draws into.
 device_context get_device_context(window_handle window) { return window; }

@@ -1,7 +1,7 @@
 // The seam on Xlib and GLX. Windows are X windows and handles are their ids; the backend keeps
 // the message queue and the timers itself and waits for both with one poll on the connection.
-// There are no modules, no registry and no dialogs: those operations answer as a system without
-// them would, and the platform family is the newer one.
+// There are no dialogs; clocks, threads and the answers of a system without Windows modules and
+// registry come from posix/.
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/messages.h"
@@ -37,9 +36,6 @@ constexpr std::int32_t SM_XVIRTUALSCREEN = 76;
 constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
 constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
 constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
-
-// 100 ns intervals from 1601-01-01 to 1970-01-01.
-constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000ULL;
 
 enum class life { alive, ending, gone };
 
@@ -240,12 +236,6 @@ std::uint32_t open_own_window(std::int32_t width, std::int32_t height) {
 namespace platform {
 
 const char* command_line() { return raw_command_line.c_str(); }
-const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
-instance_handle own_instance() { return 0; }
-// glibc ends the process on the heap corruption it detects.
-void enable_heap_termination_on_corruption() {}
-void init_common_controls() {}
-bool older_family() { return false; }
 
 void exit_process(std::int32_t code) {
     // Requests still in Xlib's buffer, such as raising the saver that already ran, go out first.
@@ -547,29 +537,6 @@ void hide_cursor() {
     }
     XFlush(display);
 }
-
-std::uint32_t tick_count() {
-    const auto since_boot = steady::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
-}
-std::uint64_t system_time_as_file_time() {
-    const auto since_1970 = std::chrono::system_clock::now().time_since_epoch();
-    const auto intervals =
-        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(since_1970);
-    return static_cast<std::uint64_t>(intervals.count()) + unix_epoch_in_file_time;
-}
-void sleep(std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-void start_thread(void (*body)()) { std::thread(body).detach(); }
-
-module_handle loaded_module(const char*) { return 0; }
-module_handle load_module(const char*) { return 0; }
-void free_module(module_handle) {}
-entry_point module_entry(module_handle, const char*) { return nullptr; }
-input_context call_associate_context(entry_point, window_handle, input_context) { return 0; }
-std::int32_t call_verify_password(entry_point, window_handle) { return 1; }
-void call_change_password(entry_point, const char*, window_handle) {}
-registry_read read_user_registry_word(const char*, const char*, std::uint32_t&) { return registry_read::no_key; }
-void set_screen_saver_running(bool) {}
 
 // A window is its own drawable.
 device_context get_device_context(window_handle window) { return window; }
