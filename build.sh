@@ -21,10 +21,10 @@ run)
     build
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
         echo "vellomar -window: close the window to end it"
-        exec build/native/src/platform/x11/vellomar -window
+        exec build/native/src/programs/hack/vellomar -window
     fi
     mkdir -p out
-    build/native/src/platform/offscreen/vellomar-capture --ticks 40 --frame out/vellomar.png
+    build/native/src/programs/capture/vellomar-capture --ticks 40 --frame out/vellomar.png
     echo "$(pwd)/out/vellomar.png"
     ;;
 test)

@@ -6,7 +6,7 @@
 # Usage: scripts/make-icons.sh [path to vellomar-capture]   (needs ImageMagick and icoutils)
 set -eu
 cd "$(dirname "$0")/.."
-capture=${1:-build/native/src/platform/offscreen/vellomar-capture}
+capture=${1:-build/native/src/programs/capture/vellomar-capture}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

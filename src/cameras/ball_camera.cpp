@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/units.h"
 #include "random/normal01.h"
 
 namespace {

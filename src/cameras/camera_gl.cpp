@@ -5,11 +5,7 @@
 
 #include <cmath>
 
-namespace {
-constexpr double pi = 3.141592653589793;
-}  // namespace
-
-double radians(float degrees) { return static_cast<double>(degrees) * pi / 180.0; }
+#include "common/units.h"
 
 camera_gl::look_at camera_gl::view() const {
     const double p = radians(pitch);

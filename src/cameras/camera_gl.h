@@ -21,6 +21,3 @@ public:
     float pitch = 0.0f;
     float yaw = 0.0f;
 };
-
-// Degrees to radians in double precision, multiplying before dividing.
-double radians(float degrees);

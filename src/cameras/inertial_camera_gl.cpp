@@ -1,16 +1,12 @@
 #include "cameras/inertial_camera_gl.h"
 
+#include "common/units.h"
+
 namespace {
 constexpr double acceleration_bound = 0.05;
 constexpr double velocity_bound = 1.0;
 constexpr double wrap_low = -180.0;
 constexpr double wrap_high = 180.0;
-
-double clamp(double v, double lo, double hi) {
-    if (v > hi) return hi;
-    if (v < lo) return lo;
-    return v;
-}
 }  // namespace
 
 void inertial_camera_gl::integrate() {

@@ -3,28 +3,12 @@
 #include "host/entry_and_modes.h"
 #include "host/input_handling.h"
 #include "host/password_hooks.h"
+#include "platform/window_styles.h"
 
 platform::window_handle saver_window = 0;
 bool preview_mode = false;
 
 namespace {
-
-// Windows values, which the backends take as they are.
-constexpr std::uint32_t CS_VREDRAW = 0x0001;
-constexpr std::uint32_t CS_HREDRAW = 0x0002;
-constexpr std::uint32_t CS_DBLCLKS = 0x0008;
-constexpr std::uint32_t CS_OWNDC = 0x0020;
-constexpr std::uint32_t WS_POPUP = 0x80000000;
-constexpr std::uint32_t WS_CHILD = 0x40000000;
-constexpr std::uint32_t WS_VISIBLE = 0x10000000;
-constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000;
-constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000;
-constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
-constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080;
-constexpr std::int32_t SM_XVIRTUALSCREEN = 76;
-constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
-constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
-constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
 
 constexpr const char* saver_class_name = "WindowsScreenSaverClass";
 constexpr const char* full_screen_title = "Screen Saver";
@@ -35,8 +19,8 @@ constexpr std::uint32_t saver_icon = 100;
 }  // namespace
 
 std::int32_t run_saver_window(platform::window_handle parent) {
-    const platform::window_class saver_class{CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC, saver_window_proc,
-                                             instance_handle, saver_icon, saver_class_name};
+    const platform::window_class saver_class{styles::saver_class_style, saver_window_proc, instance_handle,
+                                             saver_icon, saver_class_name};
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t width = 0;
@@ -48,14 +32,14 @@ std::int32_t run_saver_window(platform::window_handle parent) {
         const platform::rectangle client = platform::client_rectangle(parent);
         width = client.right;
         height = client.bottom;
-        style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+        style = styles::preview_style;
         title = preview_title;
         preview_mode = true;
     } else {
-        x = platform::system_metric(SM_XVIRTUALSCREEN);
-        y = platform::system_metric(SM_YVIRTUALSCREEN);
-        width = platform::system_metric(SM_CXVIRTUALSCREEN);
-        height = platform::system_metric(SM_CYVIRTUALSCREEN);
+        x = platform::system_metric(styles::SM_XVIRTUALSCREEN);
+        y = platform::system_metric(styles::SM_YVIRTUALSCREEN);
+        width = platform::system_metric(styles::SM_CXVIRTUALSCREEN);
+        height = platform::system_metric(styles::SM_CYVIRTUALSCREEN);
         if (width == 0 || height == 0) {
             const platform::rectangle screen = platform::screen_clip_box();
             x = screen.left;
@@ -63,8 +47,8 @@ std::int32_t run_saver_window(platform::window_handle parent) {
             width = screen.right - screen.left;
             height = screen.bottom - screen.top;
         }
-        style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        ex_style = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+        style = styles::full_screen_style;
+        ex_style = styles::full_screen_ex_style;
         title = full_screen_title;
 
         const platform::window_handle running = platform::find_window(saver_class_name, full_screen_title);

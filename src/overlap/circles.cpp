@@ -6,23 +6,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/units.h"
 #include "overlap/unit_circle_list.h"
 
 namespace {
-constexpr double pi = 3.141592653589793;
 constexpr std::int32_t ring_circles = 32;
 constexpr double radius_share = 0.22;  // keeps the figure, 2R across each way, inside the texture
 }  // namespace
 
 circles::circles()
-    : texture_width(1), texture_height(1), texture(0), need_normalise(false), need_render(false),
-      texture_dirty(false), circle_count(0), red(0.0f), green(0.0f), blue(0.0f) {
-    counts.resize(1);
-    pixels.resize(static_cast<std::size_t>(texture_height) * static_cast<std::size_t>(texture_width));
-    red = green = blue = 0.7f;
-    need_normalise = need_render = true;
-    texture_dirty = false;
-    circle_count = ring_circles;
+    : texture_width(1), texture_height(1), counts(1), pixels(1), texture(0), need_normalise(true), need_render(true),
+      texture_dirty(false), circle_count(ring_circles), red(0.7f), green(0.7f), blue(0.7f) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);

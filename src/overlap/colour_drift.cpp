@@ -1,5 +1,6 @@
 #include "overlap/colour_drift.h"
 
+#include "common/units.h"
 #include "overlap/circles.h"
 #include "random/normal01.h"
 
@@ -7,12 +8,6 @@ namespace {
 constexpr double noise_gain = 0.0001;
 constexpr double damping = 0.9;
 constexpr double acceleration_bound = 0.01;
-
-double clamp(double v, double lo, double hi) {
-    if (v > hi) return hi;
-    if (v < lo) return lo;
-    return v;
-}
 }  // namespace
 
 void drift_channel(float& value, float& velocity, float& acceleration, double draw) {

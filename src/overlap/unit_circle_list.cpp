@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "common/units.h"
+
 namespace {
-constexpr double pi = 3.141592653589793;
 constexpr int segments = 24;
 GLuint list_name = 0;
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The seam between the saver and a window system. Each backend (win32/, x11/, offscreen/, and
 // the scripted one of the tests) implements every operation declared here, each in its own way;
-// nothing outside a backend's folder knows which one it is linked with.
+// nothing outside a backend's folder knows which one it is linked with. docs/architecture.md
+// draws the layers and follows one message and one timer tick through them.
 //
 // Handles are opaque integers; 0 always means "none".
 #include <cstdint>
@@ -90,7 +91,8 @@ lresult send_message(window_handle window, std::uint32_t number, wparam w, lpara
 // Removes at most one pending message of the window within [first, last], without yielding.
 bool peek_remove_message(window_handle window, std::uint32_t first, std::uint32_t last);
 void post_quit_message(std::int32_t code);
-std::intptr_t quit_code(const message& quit);     // the value carried by the quit message
+// The value carried by the quit message, the same on every platform.
+inline std::intptr_t quit_code(const message& quit) { return static_cast<std::intptr_t>(quit.w); }
 lresult default_window_procedure(window_handle window, std::uint32_t number, wparam w, lparam l);
 void set_timer(window_handle window, std::uintptr_t id, std::uint32_t milliseconds);
 void kill_timer(window_handle window, std::uintptr_t id);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "common/units.h"
+
 namespace {
-constexpr double two_pi = 6.283185307179586;
+// 2 pi, the double 6.283185307179586.
+constexpr double two_pi = 2 * pi;
 }  // namespace
 
 double pair_radius(double u2) {

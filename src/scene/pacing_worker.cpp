@@ -34,8 +34,6 @@ wall_time wall_time_from_file_time(std::uint64_t file_time) {
     return time;
 }
 
-void read_wall_clock(wall_time& time) { time = wall_time_from_file_time(platform::system_time_as_file_time()); }
-
 std::int32_t elapsed_microseconds(const wall_time& start, const wall_time& end) {
     // Wraps rather than overflows where the low 32 bits of the seconds roll over in 2038.
     const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(end.seconds) -

@@ -11,7 +11,6 @@ struct wall_time {
 // returns.
 [[noreturn]] void pacing_worker();
 
-void read_wall_clock(wall_time& time);
 // A wall time from a count of 100 ns intervals since 1601-01-01 00:00:00 UTC.
 wall_time wall_time_from_file_time(std::uint64_t file_time);
 // Microseconds from start to end; negative when the clock stepped back between the two.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cameras/camera_gl.h"
+#include "common/units.h"
 
 namespace {
 

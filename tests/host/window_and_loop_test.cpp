@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "platform/window_styles.h"
 
 namespace {
 
@@ -17,6 +18,16 @@ void script_password_in_use() {
     script.loadable_modules = {{"PASSWORD.CPL", 0x7000}};
     script.entries = {{"PASSWORD.CPL", {"VerifyScreenSavePwd"}}};
     older_family = true;
+}
+
+// The recorded creation of each window, its styles as the window table gives them.
+std::string full_screen_created(const std::string& place) {
+    return "create_window(" + scripted::hex(styles::full_screen_ex_style) + ",WindowsScreenSaverClass,Screen Saver," +
+           scripted::hex(styles::full_screen_style) + "," + place + ",0,4194304)";
+}
+std::string preview_created(const std::string& place) {
+    return "create_window(0x0,WindowsScreenSaverClass,Preview," + scripted::hex(styles::preview_style) + "," + place +
+           ",1234,4194304)";
 }
 
 void script_virtual_screen(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
@@ -38,8 +49,7 @@ TEST_F(window_and_loop_test, full_screen_covers_the_virtual_screen_from_a_negati
 
     EXPECT_EQ(run_saver_window(0), 0);
     EXPECT_EQ(scripted::calls_of({"create_window"}),
-              std::vector<std::string>{"create_window(0x88,WindowsScreenSaverClass,Screen Saver,0x96000000,"
-                                       "-1280,-200,3200,1400,0,4194304)"});
+              std::vector<std::string>{full_screen_created("-1280,-200,3200,1400")});
     EXPECT_EQ(saver_window, saver);
     EXPECT_FALSE(preview_mode);
 
@@ -65,8 +75,7 @@ TEST_F(window_and_loop_test, zero_virtual_screen_size_falls_back_to_the_clip_box
 
         run_saver_window(0);
         EXPECT_EQ(scripted::calls_of({"create_window"}),
-                  std::vector<std::string>{"create_window(0x88,WindowsScreenSaverClass,Screen Saver,0x96000000,"
-                                           "-10,-20,1600,900,0,4194304)"});
+                  std::vector<std::string>{full_screen_created("-10,-20,1600,900")});
     }
 }
 
@@ -85,7 +94,7 @@ TEST_F(window_and_loop_test, full_screen_steps_run_in_order) {
         "read_user_registry_word(Control Panel\\Desktop,ScreenSaveUsePassword,0)",
         "set_screen_saver_running(1)",
         "register_window_class(WindowsScreenSaverClass)",
-        "create_window(0x88,WindowsScreenSaverClass,Screen Saver,0x96000000,0,0,1024,768,0,4194304)",
+        full_screen_created("0,0,1024,768"),
         to_saver_proc(saver, msg::WM_CREATE),
         "set_foreground_window(90)",
         "free_module(PASSWORD.CPL)",
@@ -130,7 +139,7 @@ TEST_F(window_and_loop_test, preview_fills_the_parents_client_area_and_never_loa
     EXPECT_EQ(scripted::calls_of({"client_rectangle", "create_window"}),
               (std::vector<std::string>{
                   "client_rectangle(1234)",
-                  "create_window(0x0,WindowsScreenSaverClass,Preview,0x52000000,0,0,152,112,1234,4194304)"}));
+                  preview_created("0,0,152,112")}));
     for (const char* absent : {"system_metric", "find_window", "set_foreground_window", "read_user_registry_word",
                                "set_screen_saver_running", "free_module", "hide_cursor"}) {
         EXPECT_EQ(scripted::count_of(absent), 0u) << absent;
@@ -147,7 +156,7 @@ TEST_F(window_and_loop_test, failure_to_make_the_window_returns_zero_and_unloads
     } cases[] = {
         {"class refused", false, saver, {}},
         {"window refused", true, 0,
-         {"create_window(0x88,WindowsScreenSaverClass,Screen Saver,0x96000000,0,0,1024,768,0,4194304)"}},
+         {full_screen_created("0,0,1024,768")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

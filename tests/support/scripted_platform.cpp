@@ -156,8 +156,6 @@ const char* command_line() {
     return current().answers.command_line.c_str();
 }
 
-const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
-
 instance_handle own_instance() {
     record("own_instance");
     return current().answers.instance;
@@ -320,8 +318,6 @@ void post_quit_message(std::int32_t code) {
     record(call("post_quit_message", {decimal(code)}));
     current().answers.quit = code;
 }
-
-std::intptr_t quit_code(const message& quit) { return static_cast<std::intptr_t>(quit.w); }
 
 lresult default_window_procedure(window_handle window, std::uint32_t number, wparam w, lparam l) {
     record(call("default_window_procedure",

@@ -1,6 +1,11 @@
-// The seam without a window system. Windows are memory buffers (offscreen_window.h), the GL is
-// OSMesa, and the operations that need a desktop or a user answer as a system without them
-// would: nothing found, no input. Clocks, threads and the Windows modules are in posix/.
+// The seam without a window system, for vellomar-capture and the GL tests, which call the
+// saver procedure themselves. Map of the layers: docs/architecture.md.
+//  [x] real: the GL (OSMesa renders into each window's RGBA buffer), windows as memory buffers
+//      with their client size, and the timer as a flag that the caller reads
+//  [x] from posix/: clocks, sleep, threads, plain-byte command lines
+//  [ ] none: no message queue (get_message ends at once, posting drops), no dialogs, no cursor,
+//      no screen metrics, no crash guard (the body just runs); modules and registry from posix/
+//      answer "none"
 #include <GL/osmesa.h>
 
 #include <cstdlib>
@@ -96,7 +101,6 @@ void post_message(window_handle, std::uint32_t, wparam, lparam) {}
 lresult send_message(window_handle, std::uint32_t, wparam, lparam) { return 0; }
 bool peek_remove_message(window_handle, std::uint32_t, std::uint32_t) { return false; }
 void post_quit_message(std::int32_t) {}
-std::intptr_t quit_code(const message& quit) { return static_cast<std::intptr_t>(quit.w); }
 lresult default_window_procedure(window_handle, std::uint32_t, wparam, lparam) { return 0; }
 
 void set_timer(window_handle window, std::uintptr_t, std::uint32_t) {

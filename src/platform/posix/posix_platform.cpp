@@ -13,8 +13,6 @@ constexpr std::uint64_t unix_epoch_in_file_time = 116444736000000000ULL;
 
 namespace platform {
 
-// Command lines here are plain bytes.
-const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
 instance_handle own_instance() { return 0; }
 // glibc ends the process on the heap corruption it detects.
 void enable_heap_termination_on_corruption() {}

@@ -1,4 +1,8 @@
 // The seam on Win32: USER32, GDI32, KERNEL32, ADVAPI32, COMCTL32 and WGL, mostly one call each.
+// The only file that includes windows.h. Map of the layers: docs/architecture.md.
+//  [x] every operation is real: the platform's own class, windows, queue, timers, cursor,
+//      dialogs, modules, registry, crash guard (the unhandled-exception filter) and WGL
+//  [ ] nothing is emulated; only the calling conventions are bridged, by trampolines
 #include <windows.h>
 #include <commctrl.h>
 
@@ -210,7 +214,6 @@ bool peek_remove_message(window_handle window, std::uint32_t first, std::uint32_
 
 void post_quit_message(std::int32_t code) { PostQuitMessage(code); }
 
-std::intptr_t quit_code(const message& quit) { return static_cast<std::intptr_t>(quit.w); }
 
 lresult default_window_procedure(window_handle window, std::uint32_t number, wparam w, lparam l) {
     return DefWindowProcA(hwnd(window), number, w, l);

@@ -1,7 +1,13 @@
-// The seam on Xlib and GLX. Windows are X windows and handles are their ids; the backend keeps
-// the message queue and the timers itself and waits for both with one poll on the connection.
-// There are no dialogs; clocks, threads and the answers of a system without Windows modules and
-// registry come from posix/.
+// The seam on Xlib and GLX. Windows are X windows and handles are their ids. Map of the layers:
+// docs/architecture.md.
+//  [x] real: windows (full screen over the screen, or a child of the given window), GLX
+//      contexts and swaps, the cursor, input grabs in full screen
+//  [~] emulated: the message queue and the timers, kept here and waited for with one poll on
+//      the connection; X events become the saver's messages (event_translation); the crash
+//      guard catches SIGSEGV and friends
+//  [x] from posix/: clocks, sleep, threads, plain-byte command lines
+//  [ ] none: dialogs (-1, as a missing template); modules, registry and input methods from
+//      posix/ answer "none"
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,20 +28,13 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/window_styles.h"
 #include "platform/x11/event_translation.h"
 #include "platform/x11/x11_backend.h"
 
 namespace {
 
 using steady = std::chrono::steady_clock;
-
-// Windows values that the host passes in its window styles.
-constexpr std::uint32_t WS_POPUP = 0x80000000;
-constexpr std::uint32_t WS_VISIBLE = 0x10000000;
-constexpr std::int32_t SM_XVIRTUALSCREEN = 76;
-constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
-constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
-constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
 
 enum class life { alive, ending, gone };
 
@@ -274,7 +273,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     XVisualInfo* visual = config == nullptr ? nullptr : glXGetVisualFromFBConfig(display, config);
     if (visual == nullptr) return 0;
 
-    const bool full_screen = parent == 0 && (style & WS_POPUP) != 0;
+    const bool full_screen = parent == 0 && (style & styles::WS_POPUP) != 0;
     const Window x_parent = parent == 0 ? root() : static_cast<Window>(parent);
     // A parent destroyed since it was checked leaves a window that never existed, whose end
     // would never be reported.
@@ -317,7 +316,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
         destroy_window(window);
         return 0;
     }
-    if ((style & WS_VISIBLE) != 0) {
+    if ((style & styles::WS_VISIBLE) != 0) {
         XMapRaised(display, window);
         if (!full_screen && x_parent == root()) XLowerWindow(display, window);
         XSync(display, False);
@@ -396,12 +395,12 @@ rectangle client_rectangle(window_handle window) {
 std::int32_t system_metric(std::int32_t index) {
     if (!x11::open_display()) return 0;
     switch (index) {
-    case SM_XVIRTUALSCREEN:
-    case SM_YVIRTUALSCREEN:
+    case styles::SM_XVIRTUALSCREEN:
+    case styles::SM_YVIRTUALSCREEN:
         return 0;
-    case SM_CXVIRTUALSCREEN:
+    case styles::SM_CXVIRTUALSCREEN:
         return DisplayWidth(display, DefaultScreen(display));
-    case SM_CYVIRTUALSCREEN:
+    case styles::SM_CYVIRTUALSCREEN:
         return DisplayHeight(display, DefaultScreen(display));
     default:
         return 0;
@@ -494,7 +493,6 @@ bool peek_remove_message(window_handle window, std::uint32_t first, std::uint32_
 }
 
 void post_quit_message(std::int32_t code) { quit = code; }
-std::intptr_t quit_code(const message& quit_message) { return static_cast<std::intptr_t>(quit_message.w); }
 
 lresult default_window_procedure(window_handle window, std::uint32_t number, wparam, lparam) {
     if (number == msg::WM_CLOSE) destroy_window(static_cast<Window>(window));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/offscreen/png_file.h"
+#include "programs/capture/png_file.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ TEST_F(capture, a_short_capture_shows_the_figure_centred_in_the_tint) {
         EXPECT_EQ(lines[i][0], static_cast<double>(i + 1));
     }
 
-    offscreen::image picture;
-    ASSERT_TRUE(offscreen::read_png(frame.string(), picture));
+    ::capture::image picture;
+    ASSERT_TRUE(::capture::read_png(frame.string(), picture));
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 600);
     ASSERT_EQ(picture.channels, 3);
@@ -116,8 +116,8 @@ TEST_F(capture, the_overlap_image_is_a_square_grey_picture_of_the_texture_side) 
     const fs::path overlap = folder / "overlap.png";
     const run_result r = run("--size 640x480 --ticks 2 --overlap " + overlap.string());
     ASSERT_EQ(r.status, 0) << r.err;
-    offscreen::image picture;
-    ASSERT_TRUE(offscreen::read_png(overlap.string(), picture));
+    ::capture::image picture;
+    ASSERT_TRUE(::capture::read_png(overlap.string(), picture));
     EXPECT_EQ(picture.width, 256);
     EXPECT_EQ(picture.height, 256);
     ASSERT_EQ(picture.channels, 4);

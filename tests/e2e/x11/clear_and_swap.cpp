@@ -4,14 +4,9 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/window_styles.h"
 
 namespace {
-
-// The window styles and metrics of the saver's full-screen mode, as the host passes them.
-constexpr std::uint32_t full_screen_ex_style = 0x88;
-constexpr std::uint32_t full_screen_style = 0x96000000;
-constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
-constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
 
 platform::device_context dc = 0;
 
@@ -44,8 +39,8 @@ platform::lresult procedure(platform::window_handle window, std::uint32_t messag
 int main() {
     if (!platform::register_window_class({0, procedure, 0, 0, "ClearAndSwap"})) return 1;
     const platform::window_handle window = platform::create_window(
-        full_screen_ex_style, "ClearAndSwap", "Clear and swap", full_screen_style, 0, 0,
-        platform::system_metric(SM_CXVIRTUALSCREEN), platform::system_metric(SM_CYVIRTUALSCREEN), 0, 0);
+        styles::full_screen_ex_style, "ClearAndSwap", "Clear and swap", styles::full_screen_style, 0, 0,
+        platform::system_metric(styles::SM_CXVIRTUALSCREEN), platform::system_metric(styles::SM_CYVIRTUALSCREEN), 0, 0);
     if (window == 0) return 1;
     platform::set_foreground_window(window);
     platform::message next{};

@@ -43,7 +43,7 @@ measure() {
     echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
 }
 
-saver=$(measure "$build/src/platform/x11/vellomar" /s)
+saver=$(measure "$build/src/programs/hack/vellomar" /s)
 baseline=$(measure "$build/tests/e2e/x11/x11_clear_and_swap")
 echo "$saver $baseline" | awk -v t="$seconds" '{
     printf "over %d s at 1920x1080, CPU seconds per second:\n", t

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace x11 {
+namespace hack {
 
 struct launch {
     enum class kind {
@@ -32,4 +32,4 @@ launch read_options(const std::vector<std::string>& arguments, const char* xscre
 // A window id in decimal, or in hex after 0x; 0 when the text is not one.
 std::uint32_t read_window_id(const std::string& text);
 
-}  // namespace x11
+}  // namespace hack

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "host/entry_and_modes.h"
-#include "platform/x11/saver_options.h"
 #include "platform/x11/x11_backend.h"
+#include "programs/hack/hack_options.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const x11::launch plan = x11::read_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-    if (plan.what == x11::launch::kind::refused) {
+    const hack::launch plan = hack::read_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    if (plan.what == hack::launch::kind::refused) {
         if (!plan.complaint.empty()) std::fprintf(stderr, "%s\n", plan.complaint.c_str());
-        std::fprintf(stderr, "%s\n", x11::usage_line);
+        std::fprintf(stderr, "%s\n", hack::usage_line);
         return -1;
     }
     if (plan.needs_display && !x11::open_display()) {
@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         return -1;
     }
     std::string switches = plan.switches;
-    if (plan.what == x11::launch::kind::preview) {
+    if (plan.what == hack::launch::kind::preview) {
         switches = "/p " + std::to_string(plan.window != 0 ? plan.window : x11::root_window());
-    } else if (plan.what == x11::launch::kind::own_window) {
+    } else if (plan.what == hack::launch::kind::own_window) {
         switches = "/p " + std::to_string(x11::open_own_window(plan.width, plan.height));
     }
     x11::set_command_line("vellomar " + switches);

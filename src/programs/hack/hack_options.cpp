@@ -1,8 +1,10 @@
-#include "platform/x11/saver_options.h"
+#include "programs/hack/hack_options.h"
 
 #include <limits>
 
-namespace x11 {
+#include "programs/common/option_values.h"
+
+namespace hack {
 
 namespace {
 
@@ -48,25 +50,8 @@ bool draws(char letter) {
     return letter == 's' || letter == 'S' || letter == 'p' || letter == 'P' || letter == 'l' || letter == 'L';
 }
 
-bool read_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
-    // X coordinates are 16-bit.
-    constexpr std::uint32_t largest = 32767;
-    const std::size_t by = text.find('x');
-    if (by == std::string::npos) return false;
-    std::uint32_t sides[2] = {0, 0};
-    const std::string parts[2] = {text.substr(0, by), text.substr(by + 1)};
-    for (int i = 0; i < 2; ++i) {
-        if (parts[i].empty() || parts[i].size() > 5) return false;
-        for (const char c : parts[i]) {
-            if (c < '0' || c > '9') return false;
-            sides[i] = sides[i] * 10 + static_cast<std::uint32_t>(c - '0');
-        }
-        if (sides[i] == 0 || sides[i] > largest) return false;
-    }
-    width = static_cast<std::int32_t>(sides[0]);
-    height = static_cast<std::int32_t>(sides[1]);
-    return true;
-}
+// X coordinates are 16-bit.
+constexpr std::uint32_t largest_side = 32767;
 
 launch refuse(std::string complaint = {}) {
     launch refused;
@@ -100,7 +85,7 @@ launch read_x_options(const std::vector<std::string>& arguments, const char* xsc
         } else if (is_option(argument, "window")) {
             plan.what = launch::kind::own_window;
         } else if (is_option(argument, "geometry")) {
-            if (i + 1 == arguments.size() || !read_size(arguments[++i], plan.width, plan.height)) return refuse();
+            if (i + 1 == arguments.size() || !programs::read_size(arguments[++i], largest_side, plan.width, plan.height)) return refuse();
             continue;
         } else {
             return refuse();
@@ -151,4 +136,4 @@ launch read_options(const std::vector<std::string>& arguments, const char* xscre
     return plan;
 }
 
-}  // namespace x11
+}  // namespace hack

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace offscreen {
+namespace capture {
 
 struct capture_options {
     std::int32_t width = 800;
@@ -23,4 +23,4 @@ inline constexpr const char* capture_usage =
 // one line that names the offending argument.
 std::optional<capture_options> parse_capture_options(int argc, const char* const* argv, std::string& error);
 
-}  // namespace offscreen
+}  // namespace capture

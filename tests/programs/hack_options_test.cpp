@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/saver_options.h"
+#include "programs/hack/hack_options.h"
 
 namespace {
 
-using kind = x11::launch::kind;
+using kind = hack::launch::kind;
 using arguments = std::vector<std::string>;
 
 struct options_case {
@@ -19,7 +19,7 @@ struct options_case {
     bool needs_display;
 };
 
-TEST(x11_saver_options, the_design_switches_pass_to_the_host_as_written) {
+TEST(hack_options, the_design_switches_pass_to_the_host_as_written) {
     const options_case cases[] = {
         {{}, nullptr, kind::switches, "", 0, false},
         {{"/s"}, nullptr, kind::switches, "/s", 0, true},
@@ -37,7 +37,7 @@ TEST(x11_saver_options, the_design_switches_pass_to_the_host_as_written) {
         {{"/s"}, "0x60000C", kind::switches, "/s", 0, true},
     };
     for (const options_case& c : cases) {
-        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        const hack::launch plan = hack::read_options(c.given, c.xscreensaver_window);
         const std::string name = c.given.empty() ? "(nothing)" : c.given.front();
         EXPECT_EQ(plan.what, c.what) << name;
         EXPECT_EQ(plan.switches, c.switches) << name;
@@ -45,7 +45,7 @@ TEST(x11_saver_options, the_design_switches_pass_to_the_host_as_written) {
     }
 }
 
-TEST(x11_saver_options, xscreensaver_options_make_a_preview_in_the_window_they_name) {
+TEST(hack_options, xscreensaver_options_make_a_preview_in_the_window_they_name) {
     const options_case cases[] = {
         {{"-root"}, nullptr, kind::preview, "", 0, true},
         {{"--root"}, "0x60000C", kind::preview, "", 0x60000C, true},
@@ -57,14 +57,14 @@ TEST(x11_saver_options, xscreensaver_options_make_a_preview_in_the_window_they_n
         {{"-window"}, nullptr, kind::own_window, "", 0, true},
     };
     for (const options_case& c : cases) {
-        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        const hack::launch plan = hack::read_options(c.given, c.xscreensaver_window);
         EXPECT_EQ(plan.what, c.what) << c.given.front();
         EXPECT_EQ(plan.window, c.window) << c.given.front();
         EXPECT_EQ(plan.needs_display, c.needs_display) << c.given.front();
     }
 }
 
-TEST(x11_saver_options, the_own_window_is_1280_by_720_unless_a_geometry_is_given) {
+TEST(hack_options, the_own_window_is_1280_by_720_unless_a_geometry_is_given) {
     const struct {
         arguments given;
         std::int32_t width;
@@ -75,14 +75,14 @@ TEST(x11_saver_options, the_own_window_is_1280_by_720_unless_a_geometry_is_given
         {{"--geometry", "1x32767", "-window"}, 1, 32767},
     };
     for (const auto& c : cases) {
-        const x11::launch plan = x11::read_options(c.given, nullptr);
+        const hack::launch plan = hack::read_options(c.given, nullptr);
         ASSERT_EQ(plan.what, kind::own_window) << c.given.back();
         EXPECT_EQ(plan.width, c.width) << c.given.back();
         EXPECT_EQ(plan.height, c.height) << c.given.back();
     }
 }
 
-TEST(x11_saver_options, what_neither_grammar_reads_is_refused) {
+TEST(hack_options, what_neither_grammar_reads_is_refused) {
     const struct {
         arguments given;
         const char* xscreensaver_window;
@@ -110,7 +110,7 @@ TEST(x11_saver_options, what_neither_grammar_reads_is_refused) {
         {{"-root"}, "", "XSCREENSAVER_WINDOW"},
     };
     for (const auto& c : cases) {
-        const x11::launch plan = x11::read_options(c.given, c.xscreensaver_window);
+        const hack::launch plan = hack::read_options(c.given, c.xscreensaver_window);
         EXPECT_EQ(plan.what, kind::refused) << c.given.back();
         if (c.complaint_names.empty()) {
             EXPECT_EQ(plan.complaint, "") << c.given.back();
@@ -120,7 +120,7 @@ TEST(x11_saver_options, what_neither_grammar_reads_is_refused) {
     }
 }
 
-TEST(x11_saver_options, window_ids_are_decimal_or_hex_after_0x_and_fit_32_bits) {
+TEST(hack_options, window_ids_are_decimal_or_hex_after_0x_and_fit_32_bits) {
     const struct {
         std::string text;
         std::uint32_t id;
@@ -141,7 +141,7 @@ TEST(x11_saver_options, window_ids_are_decimal_or_hex_after_0x_and_fit_32_bits) 
         {"0x12g", 0},
         {"12ab", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(x11::read_window_id(c.text), c.id) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(hack::read_window_id(c.text), c.id) << c.text;
 }
 
 }  // namespace

@@ -1,32 +1,15 @@
-#include "platform/offscreen/capture_options.h"
+#include "programs/capture/capture_options.h"
 
-#include <charconv>
 #include <string_view>
 
-namespace offscreen {
+#include "programs/common/option_values.h"
+
+namespace capture {
 
 namespace {
 
 constexpr std::uint32_t largest_side = 8192;
 constexpr std::uint32_t most_ticks = 1000000;
-
-// A plain decimal number, all of the text, within [lo, hi].
-bool parse_number(std::string_view text, std::uint64_t lo, std::uint64_t hi, std::uint64_t& out) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc{} && end == text.data() + text.size() && out >= lo && out <= hi;
-}
-
-bool parse_size(std::string_view text, std::int32_t& width, std::int32_t& height) {
-    const auto x = text.find('x');
-    if (x == std::string_view::npos) return false;
-    std::uint64_t w = 0, h = 0;
-    if (!parse_number(text.substr(0, x), 1, largest_side, w) || !parse_number(text.substr(x + 1), 1, largest_side, h))
-        return false;
-    width = static_cast<std::int32_t>(w);
-    height = static_cast<std::int32_t>(h);
-    return true;
-}
 
 }  // namespace
 
@@ -58,12 +41,12 @@ std::optional<capture_options> parse_capture_options(int argc, const char* const
         };
         std::uint64_t number = 0;
         if (option == "--size") {
-            if (!parse_size(value, options.width, options.height)) return bad("expected WxH, each 1 to 8192");
+            if (!programs::read_size(value, largest_side, options.width, options.height)) return bad("expected WxH, each 1 to 8192");
         } else if (option == "--ticks") {
-            if (!parse_number(value, 0, most_ticks, number)) return bad("expected 0 to 1000000");
+            if (!programs::read_number(value, 0, most_ticks, number)) return bad("expected 0 to 1000000");
             options.ticks = static_cast<std::uint32_t>(number);
         } else if (option == "--seed") {
-            if (!parse_number(value, 0, UINT32_MAX, number)) return bad("expected 0 to 4294967295");
+            if (!programs::read_number(value, 0, UINT32_MAX, number)) return bad("expected 0 to 4294967295");
             options.seed = static_cast<std::uint32_t>(number);
         } else if (value.empty()) {
             return bad("expected a file name");
@@ -76,4 +59,4 @@ std::optional<capture_options> parse_capture_options(int argc, const char* const
     return options;
 }
 
-}  // namespace offscreen
+}  // namespace capture

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/messages.h"
-#include "platform/offscreen/capture_options.h"
 #include "platform/offscreen/offscreen_window.h"
-#include "platform/offscreen/png_file.h"
+#include "programs/capture/capture_options.h"
+#include "programs/capture/png_file.h"
 #include "random/random_engine.h"
 #include "scene/saver_proc.h"
 
@@ -14,9 +14,9 @@ namespace {
 constexpr int bad_input = 2;
 
 // The window's buffer is bottom row first; a PNG is top row first.
-offscreen::image frame_image(platform::window_handle window, std::int32_t width, std::int32_t height) {
+capture::image frame_image(platform::window_handle window, std::int32_t width, std::int32_t height) {
     const auto& rgba = offscreen::window_pixels(window);
-    offscreen::image picture{width, height, 3, {}};
+    capture::image picture{width, height, 3, {}};
     picture.data.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (std::int32_t y = height - 1; y >= 0; --y) {
         const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
@@ -27,9 +27,9 @@ offscreen::image frame_image(platform::window_handle window, std::int32_t width,
     return picture;
 }
 
-offscreen::image overlap_image(const circles& image) {
+capture::image overlap_image(const circles& image) {
     const std::int32_t t = image.texture_width;
-    offscreen::image picture{t, t, 4, {}};
+    capture::image picture{t, t, 4, {}};
     picture.data.reserve(image.pixels.size() * 4);
     for (std::int32_t y = t - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < t; ++x) {
@@ -48,29 +48,30 @@ void print_trace(std::uint32_t tick, const scene& s) {
                 static_cast<double>(c.eye_z));
 }
 
-bool check_writable(const std::string& option, const std::string& path) {
-    if (path.empty() || offscreen::can_write_file(path)) return true;
+bool cannot_write(const std::string& option, const std::string& path) {
     std::fprintf(stderr, "vellomar-capture: %s '%s': cannot write there\n", option.c_str(), path.c_str());
     return false;
 }
 
-bool write(const std::string& option, const std::string& path, const offscreen::image& picture) {
-    if (offscreen::write_png(path, picture)) return true;
-    std::fprintf(stderr, "vellomar-capture: %s '%s': cannot write there\n", option.c_str(), path.c_str());
-    return false;
+bool check_writable(const std::string& option, const std::string& path) {
+    return path.empty() || capture::can_write_file(path) || cannot_write(option, path);
+}
+
+bool write(const std::string& option, const std::string& path, const capture::image& picture) {
+    return capture::write_png(path, picture) || cannot_write(option, path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = offscreen::parse_capture_options(argc - 1, argv + 1, error);
+    const auto options = capture::parse_capture_options(argc - 1, argv + 1, error);
     if (!options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return bad_input;
     }
     if (options->help) {
-        std::fputs(offscreen::capture_usage, stdout);
+        std::fputs(capture::capture_usage, stdout);
         return 0;
     }
     if (!check_writable("--frame", options->frame_path) || !check_writable("--overlap", options->overlap_path)) {

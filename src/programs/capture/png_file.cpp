@@ -1,4 +1,4 @@
-#include "platform/offscreen/png_file.h"
+#include "programs/capture/png_file.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace offscreen {
+namespace capture {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool read_png(const std::string& path, image& picture) {
     return true;
 }
 
-}  // namespace offscreen
+}  // namespace capture

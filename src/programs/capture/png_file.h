@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace offscreen {
+namespace capture {
 
 // 8-bit image rows, top row first; channels is 3 (RGB) or 4 (RGBA).
 struct image {
@@ -21,4 +21,4 @@ bool read_png(const std::string& path, image& picture);
 // Whether write_png could create a file at path (its folder exists and takes new files).
 bool can_write_file(const std::string& path);
 
-}  // namespace offscreen
+}  // namespace capture

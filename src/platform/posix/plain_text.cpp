@@ -1,0 +1,9 @@
+// Command lines on Linux are plain bytes: one character is one byte. Shared by the Linux
+// backends and the scripted seam of the tests, which read command lines the same way.
+#include "platform/platform.h"
+
+namespace platform {
+
+const char* next_character(const char* text) { return *text == '\0' ? text : text + 1; }
+
+}  // namespace platform
