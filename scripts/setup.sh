@@ -1,23 +1,29 @@
 #!/bin/sh
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
-# already. Usage: scripts/setup.sh build|test   (build: compilers and libraries; test: also
-# Wine, Xvfb and the tools the end-to-end tests drive). Needs root for apt.
+# already. Usage: scripts/setup.sh build|package|test|soak   (build: compilers and libraries;
+# package: also the packaging tools; test: also Wine, Xvfb, the sanitizer and fuzzing runtimes
+# and the tools the end-to-end tests drive; soak: what scripts/soak.sh needs). Needs root for apt.
 set -eu
 profile=${1:-build}
 
 build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev dpkg-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686"
+package_packages="nsis"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs.
 test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox
-  wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static"
+  wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts"
+soak_packages="xvfb xauth procps gnuplot-nox"
 
 case $profile in
   build) wanted=$build_packages ;;
-  test) wanted="$build_packages $test_packages" ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  package) wanted="$build_packages $package_packages" ;;
+  test) wanted="$build_packages $package_packages $test_packages" ;;
+  soak) wanted="$build_packages $soak_packages" ;;
+  *) echo "usage: $0 build|package|test|soak" >&2; exit 2 ;;
 esac
 
 missing=""
