@@ -35,21 +35,41 @@ struct saver_window_fixture {
     platform::window_handle window;
 };
 
-TEST(frame_gl, projection_of_a_full_hd_view) {
-    saver_window_fixture saver(1920, 1080);
-    const matrices m = read_matrices();
-    // gluPerspective puts cot(fovy/2) at [5] and cot(fovy/2)/aspect at [0]. The worked values:
-    // a field of view of about 21.8 degrees and an aspect of about 1.78.
-    const double fovy = 2 * std::atan(1 / m.projection[5]) * 180 / 3.141592653589793;
-    const double aspect = m.projection[5] / m.projection[0];
-    EXPECT_NEAR(fovy, 21.8, 0.05);
-    EXPECT_NEAR(aspect, 1920.0 / 1080.0, 1e-6);
-    // The exact figures: S = sqrt(1920^2 + 2 * 1080^2), D = 3.5 * 1080 - 0.4 S, and the
-    // half-angle factor 360 / 3.14159 rather than 360 / pi.
-    const double s = std::sqrt(1920.0 * 1920 + 2.0 * 1080 * 1080);
-    const double d = 3.5 * 1080 - 0.4 * s;
-    const double want_fovy = std::atan(1080 / (2 * d)) * 360 / 3.14159;
-    EXPECT_NEAR(fovy, want_fovy, 1e-4);
+// gluPerspective puts cot(fovy / 2) at [5], cot(fovy / 2) / aspect at [0], -(far + near) /
+// (far - near) at [10], -1 at [11] and -2 far near / (far - near) at [14]. The figures are worked
+// by hand in double precision (python3): S = sqrt(W^2 + 2 H^2), D = 3.5 H - 0.4 S, fovy =
+// atan(H / 2D) x 360 / 3.14159 degrees, its half in radians with pi, and aspect = 1 / r with
+// r = H / W in single precision:
+//   1920 x 1080: S = 2453.405796, D = 2798.637682, fovy = 21.84215508, cot = 5.182657888,
+//                r = 0.5625, [0] = 2.915245062;
+//   152 x 112:   S = 219.5267637, D = 304.1892945, fovy = 20.86226324, cot = 5.431946996,
+//                r = 0.73684210 (as float), [0] = 4.002487209.
+// GL keeps the matrix in single precision (within 4.8e-7 here). With 360 / pi instead of
+// 360 / 3.14159 the entries move by 2.5e-6 to 4.7e-6, so a tolerance of 1e-6 tells them apart.
+TEST(frame_gl, projection_matches_the_worked_figures) {
+    const struct {
+        std::int32_t width, height;
+        double fovy_about, aspect_about;
+        double cot_over_aspect, cot;
+    } cases[] = {
+        {1920, 1080, 21.8, 1.78, 2.915245062, 5.182657888},
+        {152, 112, 20.9, 1.36, 4.002487209, 5.431946996},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        saver_window_fixture saver(c.width, c.height);
+        const matrices m = read_matrices();
+        EXPECT_NEAR(2 * std::atan(1 / m.projection[5]) * 180 / 3.141592653589793, c.fovy_about, 0.05);
+        EXPECT_NEAR(m.projection[5] / m.projection[0], c.aspect_about, 0.005);
+        EXPECT_NEAR(m.projection[0], c.cot_over_aspect, 1e-6);
+        EXPECT_NEAR(m.projection[5], c.cot, 1e-6);
+        // far 10^7, near 1: -(10^7 + 1) / (10^7 - 1) and -2 x 10^7 / (10^7 - 1), both -1.0000002
+        // and -2.0000002 to 8 digits; single precision holds them to 2.4e-7.
+        EXPECT_NEAR(m.projection[10], -1.0000002, 3e-7);
+        EXPECT_EQ(m.projection[11], -1.0);
+        EXPECT_NEAR(m.projection[14], -2.0000002, 3e-7);
+        for (const int zero : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15}) EXPECT_EQ(m.projection[zero], 0.0) << zero;
+    }
 }
 
 TEST(frame_gl, frames_leave_the_creation_look_at_between_them) {
