@@ -37,8 +37,8 @@ done
 
 # The version resource, decompiled by windres: the fixed part holds four numbers (those that the
 # project version leaves out are 0), the strings the version as the project writes it.
-IFS=. read -r -a numbers <<<"$version.0.0.0"
-numbers="${numbers[0]}, ${numbers[1]}, ${numbers[2]}, ${numbers[3]}"
+IFS=. read -r -a parts <<<"$version.0.0.0"
+numbers="${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}"
 i686-w64-mingw32-windres -i "$scr" -O rc >"$work/resources.rc" 2>"$work/windres.log" || fail "windres cannot read the resources"
 version_resource=$(sed -n '/^1 VERSIONINFO$/,/^END$/p' "$work/resources.rc")
 echo "$version_resource"
