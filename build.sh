@@ -5,6 +5,7 @@
 #                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
 #   ./build.sh bench   build everything, then run the benchmarks
+#   ./build.sh package build everything, then the Windows installer out/vellomar-setup.exe
 set -eu
 cd "$(dirname "$0")"
 
@@ -13,6 +14,13 @@ build() {
     cmake --build --preset windows
     cmake --preset native >/dev/null
     cmake --build --preset native
+}
+
+# The Windows installer (NSIS), made from the windows build and copied to out/.
+windows_installer() {
+    cmake --build --preset windows --target installer
+    mkdir -p out
+    cp build/windows/vellomar-setup.exe out/
 }
 
 case "${1:-}" in
@@ -30,6 +38,7 @@ run)
 test)
     scripts/setup.sh test
     build
+    windows_installer
     ctest --preset native
     ;;
 bench)
@@ -37,8 +46,14 @@ bench)
     build
     build/native/bench/vellomar_bench
     ;;
+package)
+    scripts/setup.sh package
+    build
+    windows_installer
+    echo "$(pwd)/out/vellomar-setup.exe"
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac
