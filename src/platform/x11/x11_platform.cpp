@@ -282,9 +282,11 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
                             window_handle parent, instance_handle) {
     const auto found = classes.find(class_name);
     if (found == classes.end() || !x11::open_display()) return 0;
-    int error_base = 0;
+    // Asked of the server through Xlib: glXQueryExtension would load the GL vendor library first.
+    int opcode = 0;
     int event_base = 0;
-    if (!glXQueryExtension(display, &error_base, &event_base)) {
+    int error_base = 0;
+    if (!XQueryExtension(display, "GLX", &opcode, &event_base, &error_base)) {
         std::fprintf(stderr, "vellomar: the X server %s has no GLX extension, so OpenGL cannot draw there\n",
                      DisplayString(display));
         return 0;
