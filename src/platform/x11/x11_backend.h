@@ -13,7 +13,8 @@ bool open_display();
 std::uint32_t root_window();
 
 // A top-level window for trying the saver: titled, black, of a fixed size, closed by the window
-// manager's close request. Returns 0 when it cannot be made.
+// manager's close request. A size larger than the screen shrinks to fit it (fit_to_screen).
+// Returns 0 when it cannot be made.
 std::uint32_t open_own_window(std::int32_t width, std::int32_t height);
 
 }  // namespace x11

@@ -15,9 +15,11 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iterator>
@@ -30,6 +32,7 @@
 #include "platform/platform.h"
 #include "platform/window_styles.h"
 #include "platform/x11/event_translation.h"
+#include "platform/x11/screen_fit.h"
 #include "platform/x11/x11_backend.h"
 
 namespace {
@@ -71,6 +74,13 @@ bool request_failed = false;
 int note_error(Display*, XErrorEvent*) {
     request_failed = true;
     return 0;
+}
+
+// Xlib's own handler would end the process through exit(), running the static destructors and
+// the GL driver's clean-up against a server that is gone while the pacing thread runs on.
+int connection_lost(Display* lost) {
+    std::fprintf(stderr, "vellomar: lost the connection to the X server %s\n", DisplayString(lost));
+    _exit(255);
 }
 
 Window root() { return DefaultRootWindow(display); }
@@ -198,6 +208,7 @@ bool open_display() {
         display = XOpenDisplay(nullptr);
         if (display == nullptr) return false;
         XSetErrorHandler(note_error);
+        XSetIOErrorHandler(connection_lost);
         protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
         delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     }
@@ -206,9 +217,11 @@ bool open_display() {
 
 std::uint32_t root_window() { return open_display() ? static_cast<std::uint32_t>(root()) : 0; }
 
-std::uint32_t open_own_window(std::int32_t width, std::int32_t height) {
+std::uint32_t open_own_window(std::int32_t wanted_width, std::int32_t wanted_height) {
     if (!open_display()) return 0;
     const int screen = DefaultScreen(display);
+    const auto [width, height] =
+        x11::fit_to_screen({wanted_width, wanted_height}, {DisplayWidth(display, screen), DisplayHeight(display, screen)});
     const Window window = XCreateSimpleWindow(display, root(), 0, 0, static_cast<unsigned>(width),
                                               static_cast<unsigned>(height), 0, BlackPixel(display, screen),
                                               BlackPixel(display, screen));
@@ -269,9 +282,22 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
                             window_handle parent, instance_handle) {
     const auto found = classes.find(class_name);
     if (found == classes.end() || !x11::open_display()) return 0;
+    // Asked of the server through Xlib: glXQueryExtension would load the GL vendor library first.
+    int opcode = 0;
+    int event_base = 0;
+    int error_base = 0;
+    if (!XQueryExtension(display, "GLX", &opcode, &event_base, &error_base)) {
+        std::fprintf(stderr, "vellomar: the X server %s has no GLX extension, so OpenGL cannot draw there\n",
+                     DisplayString(display));
+        return 0;
+    }
     const GLXFBConfig config = choose_config();
     XVisualInfo* visual = config == nullptr ? nullptr : glXGetVisualFromFBConfig(display, config);
-    if (visual == nullptr) return 0;
+    if (visual == nullptr) {
+        std::fprintf(stderr, "vellomar: the X server %s offers no double-buffered RGBA visual with alpha for OpenGL\n",
+                     DisplayString(display));
+        return 0;
+    }
 
     const bool full_screen = parent == 0 && (style & styles::WS_POPUP) != 0;
     const Window x_parent = parent == 0 ? root() : static_cast<Window>(parent);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/entry_and_modes.h"
+#include "platform/platform.h"
 #include "platform/x11/x11_backend.h"
 #include "programs/hack/hack_options.h"
 
@@ -19,6 +20,13 @@ int main(int argc, char** argv) {
     }
     if (plan.needs_display && !x11::open_display()) {
         std::fprintf(stderr, "vellomar: cannot open the X display\n");
+        return -1;
+    }
+    // The design's /p refuses a dead handle silently; a window named by XScreenSaver's options is
+    // a user's setting, so the refusal says which.
+    if (plan.what == hack::launch::kind::preview && plan.window != 0 && !platform::is_window(plan.window)) {
+        std::fprintf(stderr, "vellomar: there is no window %lu (0x%lX) on the X display\n",
+                     static_cast<unsigned long>(plan.window), static_cast<unsigned long>(plan.window));
         return -1;
     }
     std::string switches = plan.switches;

@@ -77,14 +77,19 @@ shot_number=0
 screenshot() {
     shot_number=$((shot_number + 1))
     shot="$work/shot-$shot_number.png"
-    import -window root -depth 8 "$shot"
+    import -window root -depth 8 "$shot" || fail "import could not take a screenshot"
 }
 
 # The mean of all channels of an image, or of a region WxH+X+Y of it, from 0 to 1.
 mean_of() { convert "$1" ${2:+-crop "$2" +repage} -format '%[fx:mean]' info:; }
 
-# True when the first number is greater than the second.
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# True when the first number is greater than the second. Anything but two numbers, such as a
+# tool's error text, fails the test: it must never count as an answer.
+greater() {
+    local number='^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$'
+    [[ $1 =~ $number && $2 =~ $number ]] || fail "not a number to compare: '$1' with '$2'"
+    awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'
+}
 
 screen_not_black() {
     screenshot
@@ -96,13 +101,36 @@ next_frame() {
     local before=$shot
     wait_until 600 screen_differs "$before"
 }
+# compare ends with 0 for the same pixels, 1 for different ones and 2 when it cannot compare.
 screen_differs() {
     screenshot
-    [ "$(compare -metric AE "$1" "$shot" null: 2>&1)" != 0 ]
+    compare -metric AE "$1" "$shot" null: 2>"$work/compare.err"
+    case $? in
+    0) return 1 ;;
+    1) return 0 ;;
+    *) fail "compare could not compare $1 with $shot: $(cat "$work/compare.err")" ;;
+    esac
 }
 
-# The X windows that Wine made for a program, by its file name.
-x_windows_of() { xdotool search --onlyvisible --classname "$1" 2>/dev/null; }
+# The X windows that Wine made for a program, by its file name, one a line. xdotool ends with 1
+# both when it finds none and when it fails (a window that goes while it looks can make it
+# fail); only a failure writes an error. A search that keeps failing answers with two lines that
+# name no window, so that a caller in a subshell can read it neither as "none" nor as "one".
+x_windows_of() {
+    local found status attempt
+    for attempt in 1 2 3 4 5; do
+        found=$(xdotool search --onlyvisible --classname "$1" 2>"$work/xdotool.err")
+        status=$?
+        if [ "$status" = 0 ] || { [ "$status" = 1 ] && [ ! -s "$work/xdotool.err" ]; }; then
+            [ -z "$found" ] || printf '%s\n' "$found"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "FAIL: xdotool search --classname $1 failed ($status): $(cat "$work/xdotool.err")" >&2
+    printf 'xdotool-failed\nxdotool-failed\n'
+    return 1
+}
 
 # Puts the pointer at a place, before a saver starts that measures movement from it.
 pointer_to() { xdotool mousemove "$1" "$2"; }
@@ -124,12 +152,12 @@ still_running_after_frames() {
     running "$saver" || fail "$1: the saver ended"
 }
 
-# Starts the preview parent, a window of ours that takes commands on fd 3; its handle goes to
-# $parent_hwnd and its shell pid to $parent.
+# Starts the preview parent, a window of ours that takes commands on fd 3, with the arguments
+# given; its handle goes to $parent_hwnd and its shell pid to $parent.
 start_parent() {
     rm -f "$work/parent.in" "$work/parent.out"
     mkfifo "$work/parent.in"
-    timeout 600 wine "$programs/preview_parent.exe" <"$work/parent.in" >"$work/parent.out" 2>>"$work/wine.log" &
+    timeout 600 wine "$programs/preview_parent.exe" "$@" <"$work/parent.in" >"$work/parent.out" 2>>"$work/wine.log" &
     parent=$!
     background+=("$parent")
     exec 3>"$work/parent.in"
@@ -137,11 +165,13 @@ start_parent() {
     parent_hwnd=$(awk '/^hwnd /{ print $2 }' "$work/parent.out" | tr -d '\r')
 }
 
-# Asks the preview parent about its saver child; the answer goes to $answer.
-query_parent() {
+# Gives the preview parent a command (query when none is given); its answer goes to $answer.
+# The parent waits up to a minute for "handled" itself.
+ask_parent() {
     local lines
     lines=$(grep -c '' "$work/parent.out")
-    echo query >&3
-    wait_until 600 eval '[ "$(grep -c "" "$work/parent.out")" -gt "$lines" ]' || fail "the preview parent does not answer"
+    echo "${1:-query}" >&3
+    wait_until 900 eval '[ "$(grep -c "" "$work/parent.out")" -gt "$lines" ]' || fail "the preview parent does not answer"
     answer=$(tail -n 1 "$work/parent.out" | tr -d '\r')
 }
+query_parent() { ask_parent query; }

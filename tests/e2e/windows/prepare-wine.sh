@@ -40,27 +40,21 @@ if ! runs_i386; then
 fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
 
+# Xvfb searches for a free display itself and writes its number to fd 3 once it accepts
+# connections. A number so reported is its own: it holds the display's listening socket, which no
+# other server can bind, whether that server keeps a lock file or not.
+Xvfb -displayfd 3 -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 3>"$state/display" &
+echo $! >"$state/xvfb.pid"
 display=""
-for n in $(seq 61 99); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
-    echo $! >"$state/xvfb.pid"
-    # Another run may have taken the same number at the same moment: the display is ours when
-    # the server's lock file holds our Xvfb's pid.
-    for _ in $(seq 50); do
-        if xdpyinfo -display ":$n" >/dev/null 2>&1 &&
-            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$(cat "$state/xvfb.pid")" ]; then
-            display=":$n"
-            break
-        fi
-        kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$display" ] && break
-    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-    rm -f "$state/xvfb.pid"
+for _ in $(seq 1200); do
+    if grep -qx '[0-9][0-9]*' "$state/display" 2>/dev/null; then
+        display=":$(cat "$state/display")"
+        break
+    fi
+    kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
+    sleep 0.1
 done
-[ -n "$display" ] || { echo "no free X display for Xvfb" >&2; exit 1; }
+[ -n "$display" ] || { echo "Xvfb did not report a display: $(tail -n 3 "$state/xvfb.log")" >&2; exit 1; }
 
 # Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
 # does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's

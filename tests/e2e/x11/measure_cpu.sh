@@ -9,24 +9,22 @@ seconds=${2:-20}
 warm_up=3
 hz=$(getconf CLK_TCK)
 
-display=""
-for n in 75 76 77 78 79; do
-    [ -e /tmp/.X$n-lock ] && continue
-    display=:$n
-    break
-done
-[ -n "$display" ] || { echo "no free display from :75 to :79" >&2; exit 1; }
 # The process that `timeout` runs.
 child() { tr -d ' ' <"/proc/$1/task/$1/children"; }
 # utime + stime of all the process's threads, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-timeout 600 Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+# Xvfb chooses a free display and writes its number to fd 3 once it accepts connections.
+number=$(mktemp)
+timeout 600 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 server_guard=$!
-trap 'kill "$server_guard" 2>/dev/null' EXIT
-until DISPLAY=$display timeout 5 xdpyinfo >/dev/null 2>&1; do sleep 0.2; done
+trap 'kill "$server_guard" 2>/dev/null; rm -f "$number"' EXIT
+until grep -qx '[0-9][0-9]*' "$number"; do
+    kill -0 "$server_guard" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.2
+done
 xvfb=$(child "$server_guard")
-export DISPLAY="$display"
+export DISPLAY=":$(cat "$number")"
 
 # Prints "program_cpu_per_second server_cpu_per_second".
 measure() {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -48,9 +49,11 @@ protected:
         ASSERT_TRUE(wait_for_drawing(x, "root"));
     }
 
-    // Input that must not end it: the saver still runs a while later.
-    void expect_still_running(process& p, const std::string& after) {
-        EXPECT_FALSE(wait_for_exit(p, 1500ms)) << "ended after " << after;
+    // Input that must not end it: two frames drawn after the input show that the saver handled
+    // it, and then it still runs.
+    void expect_still_running(process& p, const std::string& window, const std::string& after) {
+        ASSERT_TRUE(wait_for_frames(x, window, 2)) << "the picture stopped changing after " << after;
+        EXPECT_FALSE(wait_for_exit(p, 0ms)) << "ended after " << after;
     }
 
     void expect_ends_with_0(process& p, const std::string& after) {
@@ -100,7 +103,6 @@ TEST_F(x11_saver, refused_command_lines_exit_255_and_leave_no_window) {
         {{"/p", "x"}, 0},
         {{"/p:1234"}, 0},
         {{"/p", gone.id}, 0},
-        {{"-window-id", gone.id}, 0},
         {{}, 0},
         {{"/c"}, 0},
         {{"/c:1234"}, 0},
@@ -133,11 +135,21 @@ TEST_F(x11_saver, full_screen_covers_the_screen_with_a_turning_figure_and_a_key_
     EXPECT_TRUE(g->override_redirect);
 
     const std::optional<picture> first = screenshot(x, "root");
-    std::this_thread::sleep_for(1s);
-    const std::optional<picture> second = screenshot(x, "root");
-    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first);
     expect_the_figure(*first, "first screenshot");
-    EXPECT_NE(first->rgb, second->rgb) << "the picture turns";
+    // With the tint taken out, a turn of the camera is all that can change the picture.
+    constexpr double turned = 0.003;
+    double difference = 0;
+    const auto polled_since = std::chrono::steady_clock::now();
+    while (difference <= turned && std::chrono::steady_clock::now() - polled_since < 60s) {
+        std::this_thread::sleep_for(250ms);
+        if (const std::optional<picture> later = screenshot(x, "root")) difference = shape_difference(*first, *later);
+    }
+    std::printf("the shape differs by %.4f after %lld ms\n", difference,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - polled_since)
+                                           .count()));
+    EXPECT_GT(difference, turned) << "the picture does not turn";
 
     ASSERT_EQ(x.tool({"xdotool", "key", "a"}).status, 0);
     expect_ends_with_0(saver, "a key");
@@ -147,7 +159,7 @@ TEST_F(x11_saver, full_screen_covers_the_screen_with_a_turning_figure_and_a_key_
 TEST_F(x11_saver, movements_add_up_from_where_the_pointer_was_and_close_past_four_pixels) {
     start_full_screen();
     ASSERT_EQ(x.tool({"xdotool", "mousemove", "202", "202"}).status, 0);
-    expect_still_running(saver, "2 + 2 pixels");
+    expect_still_running(saver, "root", "2 + 2 pixels");
     ASSERT_EQ(x.tool({"xdotool", "mousemove", "205", "202"}).status, 0);
     expect_ends_with_0(saver, "3 more pixels");
 }
@@ -161,7 +173,7 @@ TEST_F(x11_saver, buttons_1_to_3_close_it_and_the_wheel_does_not) {
     start_full_screen();
     for (const char* button : {"4", "5"}) {
         ASSERT_EQ(x.tool({"xdotool", "click", button}).status, 0);
-        expect_still_running(saver, std::string("button ") + button);
+        expect_still_running(saver, "root", std::string("button ") + button);
     }
     ASSERT_EQ(x.tool({"xdotool", "key", "Escape"}).status, 0);
     expect_ends_with_0(saver, "a key after the wheel");
@@ -171,7 +183,7 @@ TEST_F(x11_saver, a_second_full_screen_start_exits_0_and_the_first_runs_on) {
     start_full_screen();
     const command_result second = run({VELLOMAR, "/s"}, {x.environment()});
     EXPECT_EQ(second.status, 0);
-    expect_still_running(saver, "the second start");
+    expect_still_running(saver, "root", "the second start");
     EXPECT_EQ(windows_named(x, "Screen Saver"), std::vector<std::string>{saver_window});
     ASSERT_EQ(x.tool({"xdotool", "key", "space"}).status, 0);
     expect_ends_with_0(saver, "a key");
@@ -194,7 +206,7 @@ TEST_F(x11_saver, a_preview_draws_into_the_window_given_ignores_input_and_ends_w
                       "click", "3", "key", "a"})
                   .status,
               0);
-    expect_still_running(saver, "a movement, two clicks and a key");
+    expect_still_running(saver, parent.id, "a movement, two clicks and a key");
 
     ASSERT_EQ(x.tool({"xdotool", "windowclose", parent.id}).status, 0);
     expect_ends_with_0(saver, "its window was destroyed");
@@ -249,16 +261,19 @@ TEST_F(x11_saver, the_window_managers_close_request_ends_the_own_window_with_0) 
     if (run({"sh", "-c", "command -v openbox"}).status != 0) GTEST_SKIP() << "openbox is not installed";
     process manager = spawn({"openbox"}, {x.environment()}, 300s, "/dev/null", "/dev/null");
     bool managing = false;
-    for (int wait = 0; wait < 100 && !managing; ++wait) {
+    for (int wait = 0; wait < 600 && !managing; ++wait) {
         managing = x.tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos;
         if (!managing) std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(managing);
+    // The window fits the screen, so wherever openbox places it, its middle, where the figure
+    // is, shows.
     saver = start({"-window"});
     const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
     ASSERT_TRUE(own);
-    ASSERT_TRUE(wait_for_drawing(x, *own));
+    // Active only once openbox runs its event loop, after it took its key bindings.
     ASSERT_EQ(x.tool({"xdotool", "windowactivate", "--sync", *own}).status, 0);
+    ASSERT_TRUE(wait_for_drawing(x, *own));
     // openbox's own binding for closing the active window.
     ASSERT_EQ(x.tool({"xdotool", "key", "alt+F4"}).status, 0);
     expect_ends_with_0(saver, "the close request");

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,40 @@ std::optional<int> wait_for_exit(process& p, std::chrono::milliseconds limit) {
     }
 }
 
+namespace {
+
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child = 0; in >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+}  // namespace
+
+pid_t program_pid(const process& p) {
+    if (p.pid <= 0) return -1;
+    const std::vector<pid_t> children = children_of(p.pid);
+    return children.empty() ? -1 : children.front();
+}
+
+std::optional<std::chrono::milliseconds> cpu_time(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (pid <= 0 || !std::getline(in, text)) return std::nullopt;
+    // The name in parentheses may hold blanks; the fields after it count from the state, the
+    // third field: utime and stime are the 14th and 15th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> values;
+    for (std::string v; fields >> v;) values.push_back(v);
+    if (values.size() < 13) return std::nullopt;
+    const double ticks = std::stod(values[11]) + std::stod(values[12]);
+    return std::chrono::milliseconds(static_cast<long long>(ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK))));
+}
+
 void stop(process& p) {
     if (p.pid <= 0) return;
     ::kill(p.pid, SIGTERM);
@@ -163,26 +198,37 @@ command_result run(const std::vector<std::string>& argv, const std::vector<std::
     return result;
 }
 
-x_server::x_server(int width, int height, const std::string& user) {
+// Xvfb searches for a free display itself and writes its number to fd 1 once it accepts
+// connections. A number so reported is the server's own: it holds the display's listening
+// socket, which no other server can bind, so no guess by timing or lock files is needed.
+x_server::x_server(int width, int height, const std::string& user, const std::vector<std::string>& options) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    for (int n = 71; n <= 79 && name.empty(); ++n) {
-        const std::string candidate = ":" + std::to_string(n);
-        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-        std::vector<std::string> argv = {"Xvfb", candidate, "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
-        if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
-        server = spawn(argv, {}, 900s, "/dev/null", "/dev/null");
-        // A server that lost the display to another one started at the same moment ends at once,
-        // while the other one answers.
-        for (int tries = 0; tries < 100; ++tries) {
-            if (wait_for_exit(server, 100ms)) break;
-            if (run({"xdpyinfo"}, {"DISPLAY=" + candidate}, 10s).status == 0) {
-                if (!wait_for_exit(server, 300ms)) name = candidate;
-                break;
-            }
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
+    const std::string number_file = temporary_file("display");
+    server = spawn(argv, {}, 900s, number_file, "/dev/null");
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string number = slurp(number_file);
+        if (!number.empty() && number.back() == '\n') {
+            name = ":" + number.substr(0, number.size() - 1);
+            break;
         }
-        if (name.empty()) stop(server);
+        if (wait_for_exit(server, 50ms)) break;
     }
-    if (name.empty()) throw std::runtime_error("no free display from :71 to :79 for Xvfb");
+    fs::remove(number_file);
+    if (name.empty()) {
+        stop(server);
+        throw std::runtime_error("Xvfb did not report a display");
+    }
+}
+
+void x_server::kill_server() {
+    // Under `timeout` (and runuser, for a user of its own) the server is the last of the line.
+    pid_t last = server.pid;
+    for (std::vector<pid_t> next = children_of(last); !next.empty(); next = children_of(last)) last = next.front();
+    if (last != server.pid) ::kill(last, SIGKILL);
 }
 
 x_server::~x_server() { stop(server); }
@@ -199,7 +245,12 @@ std::optional<picture> screenshot(const x_server& x, const std::string& window) 
 }
 
 std::vector<std::string> windows_named(const x_server& x, const std::string& name) {
-    return lines_of(x.tool({"xdotool", "search", "--name", "^" + name + "$"}).out);
+    const command_result r = x.tool({"xdotool", "search", "--name", "^" + name + "$"});
+    // xdotool ends with 1 when it finds nothing, and also when it fails; only a failure says why.
+    if (r.status != 0 && (r.status != 1 || !r.err.empty())) {
+        throw std::runtime_error("xdotool search failed (" + std::to_string(r.status) + "): " + r.err);
+    }
+    return lines_of(r.out);
 }
 
 std::optional<geometry> window_geometry(const x_server& x, const std::string& window) {
@@ -267,6 +318,41 @@ figure measure_figure(const picture& p) {
         for (double& c : f.colour) c /= n;
     }
     return f;
+}
+
+double shape_difference(const picture& a, const picture& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    const auto grey = [](const picture& p) {
+        std::vector<double> values(p.rgb.size() / 3);
+        double brightest = 0;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = p.rgb[3 * k] + p.rgb[3 * k + 1] + p.rgb[3 * k + 2];
+            brightest = std::max(brightest, values[k]);
+        }
+        if (brightest > 0) {
+            for (double& v : values) v /= brightest;
+        }
+        return values;
+    };
+    const std::vector<double> first = grey(a);
+    const std::vector<double> second = grey(b);
+    double sum = 0;
+    for (std::size_t k = 0; k < first.size(); ++k) sum += (first[k] - second[k]) * (first[k] - second[k]);
+    return first.empty() ? 0 : std::sqrt(sum / static_cast<double>(first.size()));
+}
+
+bool wait_for_frames(const x_server& x, const std::string& window, int count, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::optional<picture> last = screenshot(x, window);
+    int changes = 0;
+    while (changes < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        std::optional<picture> next = screenshot(x, window);
+        if (!next) continue;
+        if (last && next->rgb != last->rgb) ++changes;
+        last = std::move(next);
+    }
+    return changes >= count;
 }
 
 std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window, std::chrono::seconds limit) {

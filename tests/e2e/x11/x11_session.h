@@ -31,6 +31,12 @@ std::optional<int> wait_for_exit(process& p, std::chrono::milliseconds limit);
 // Ends the process if it still runs (SIGTERM, then SIGKILL) and reaps it.
 void stop(process& p);
 
+// The program that `timeout` runs for a process of spawn(), or -1 when there is none (yet).
+pid_t program_pid(const process& p);
+
+// The CPU time (user and system) a running process has used so far, or nothing once it is gone.
+std::optional<std::chrono::milliseconds> cpu_time(pid_t pid);
+
 struct command_result {
     int status;
     std::string out;
@@ -41,11 +47,11 @@ struct command_result {
 command_result run(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
                    std::chrono::seconds limit = 30s);
 
-// An Xvfb on the first free display from :71 to :79, ended with the object; run as the given
-// user when there is one.
+// An Xvfb on a display that it chose itself, ended with the object; run as the given user when
+// there is one, with the extra server options given (such as "-extension", "GLX").
 class x_server {
 public:
-    x_server(int width, int height, const std::string& user = {});
+    x_server(int width, int height, const std::string& user = {}, const std::vector<std::string>& options = {});
     ~x_server();
     x_server(const x_server&) = delete;
     x_server& operator=(const x_server&) = delete;
@@ -54,6 +60,8 @@ public:
     std::string environment() const { return "DISPLAY=" + name; }
     // Runs a tool on this display.
     command_result tool(std::vector<std::string> argv) const;
+    // Kills the server at once (SIGKILL), as a crash of the X server would end it.
+    void kill_server();
 
 private:
     std::string name;
@@ -71,7 +79,8 @@ struct picture {
 // The window's contents as the server shows them ("root" for the whole screen).
 std::optional<picture> screenshot(const x_server& x, const std::string& window);
 
-// Top-level and other windows whose name is exactly `name`, in decimal.
+// Top-level and other windows whose name is exactly `name`, in decimal; throws when xdotool
+// fails, so that a failure never reads as "no such window".
 std::vector<std::string> windows_named(const x_server& x, const std::string& name);
 
 struct geometry {
@@ -102,6 +111,15 @@ struct figure {
     double colour[3] = {};     // their mean colour, 0 to 255
 };
 figure measure_figure(const picture& p);
+
+// The root-mean-square difference of two pictures of the same size with the tint taken out: each
+// as grey (r + g + b) stretched so that its brightest pixel is 1. A picture that only changed its
+// tint differs by the rounding of its 8-bit channels alone; -1 for pictures of different sizes.
+double shape_difference(const picture& a, const picture& b);
+
+// Polls until the picture of the window has changed `count` times since the call: evidence that
+// the saver drew that many more frames, and so handled what reached it before them.
+bool wait_for_frames(const x_server& x, const std::string& window, int count, std::chrono::seconds limit = 60s);
 
 // Polls until the window shows something other than black.
 std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window,

@@ -1,8 +1,19 @@
 // A stand-in for the display settings' preview: a top-level window whose handle it prints, and
 // a line protocol on standard input so that a test can look inside it and end it:
 //   query    prints the saver's preview child, "child CLASS|TITLE|WxH client WxH" or "no child"
+//   handled  makes the child repaint and waits until it has: prints "handled", "not handled"
+//            (no repaint within a minute) or "no child"
 //   destroy  destroys the window (and with it any child), then exits
 //   exit     ends the process at once, leaving the window to the system
+// Started with the argument "zero", its window has a client area of zero width and height.
+//
+// "handled" is the evidence that input sent before it reached the saver: input over the child
+// comes to this process's X connection, which this window's thread reads and hands on to the
+// child's queue; only after that is the child made invalid. The child's thread takes queued input
+// before a repaint, and a close request that input posts before a repaint too, so a child that
+// has repainted has handled the input, and is gone if the input closed it. For a child of zero
+// size there is nothing to repaint; "handled" then waits for the child's thread to answer a
+// message instead.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,13 +24,51 @@ namespace {
 constexpr UINT command_message = WM_APP + 1;
 constexpr WPARAM command_query = 1;
 constexpr WPARAM command_destroy = 2;
+constexpr WPARAM command_invalidate = 3;
+constexpr DWORD handled_limit_ms = 60000;
 
 HWND parent = nullptr;
+HANDLE invalidated = nullptr;
+
+HWND saver_child() { return FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", nullptr); }
+
+// On this window's thread: the X events that arrived so far become messages first (Wine's X11
+// driver reads them while it waits), then the child is made invalid.
+void invalidate_child() {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const HWND child = saver_child();
+    if (child != nullptr) InvalidateRect(child, nullptr, FALSE);
+    SetEvent(invalidated);
+}
+
+void answer_handled() {
+    PostMessageA(parent, command_message, command_invalidate, 0);
+    WaitForSingleObject(invalidated, INFINITE);
+    const HWND child = saver_child();
+    if (child == nullptr) {
+        std::printf("no child\n");
+    } else {
+        RECT area{};
+        GetClientRect(child, &area);
+        bool handled = false;
+        if (IsRectEmpty(&area)) {
+            DWORD_PTR result = 0;
+            handled = SendMessageTimeoutA(child, WM_NULL, 0, 0, SMTO_NORMAL, handled_limit_ms, &result) != 0;
+        } else {
+            for (DWORD waited = 0; waited < handled_limit_ms && !handled; waited += 20) {
+                handled = GetUpdateRect(child, nullptr, FALSE) == FALSE;
+                if (!handled) Sleep(20);
+            }
+        }
+        std::printf(handled ? "handled\n" : "not handled\n");
+    }
+    std::fflush(stdout);
+}
 
 void answer_query() {
     RECT client{};
     GetClientRect(parent, &client);
-    const HWND child = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", nullptr);
+    const HWND child = saver_child();
     if (child == nullptr) {
         std::printf("no child\n");
     } else {
@@ -42,6 +91,8 @@ LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
             answer_query();
         } else if (w == command_destroy) {
             DestroyWindow(window);
+        } else if (w == command_invalidate) {
+            invalidate_child();
         }
         return 0;
     }
@@ -57,6 +108,8 @@ DWORD WINAPI read_commands(LPVOID) {
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
         if (std::strncmp(line, "query", 5) == 0) {
             PostMessageA(parent, command_message, command_query, 0);
+        } else if (std::strncmp(line, "handled", 7) == 0) {
+            answer_handled();
         } else if (std::strncmp(line, "destroy", 7) == 0) {
             PostMessageA(parent, command_message, command_destroy, 0);
         } else if (std::strncmp(line, "exit", 4) == 0) {
@@ -69,7 +122,9 @@ DWORD WINAPI read_commands(LPVOID) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool zero = argc > 1 && std::strcmp(argv[1], "zero") == 0;
+    invalidated = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = parent_procedure;
@@ -77,8 +132,11 @@ int main() {
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     window_class.lpszClassName = "VellomarPreviewParent";
     RegisterClassA(&window_class);
-    parent = CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
-                             40, 320, 240, nullptr, nullptr, instance, nullptr);
+    // A pop-up without a frame has a client area of its whole size, here none.
+    parent = zero ? CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_POPUP | WS_VISIBLE, 40, 40, 0,
+                                    0, nullptr, nullptr, instance, nullptr)
+                  : CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    40, 40, 320, 240, nullptr, nullptr, instance, nullptr);
     std::printf("hwnd %lu\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(parent)));
     std::fflush(stdout);
     CloseHandle(CreateThread(nullptr, 0, read_commands, nullptr, 0, nullptr));
