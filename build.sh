@@ -4,6 +4,7 @@
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
+#   ./build.sh package build everything, then make the packages in out/
 #   ./build.sh bench   build everything, then run the benchmarks
 set -eu
 cd "$(dirname "$0")"
@@ -13,6 +14,14 @@ build() {
     cmake --build --preset windows
     cmake --preset native >/dev/null
     cmake --build --preset native
+}
+
+# The packages, in out/: vellomar_<version>_amd64.deb from the native build.
+packages() {
+    mkdir -p out
+    rm -rf build/native/packages
+    cpack --config build/native/CPackConfig.cmake -B "$(pwd)/build/native/packages" >/dev/null
+    cp build/native/packages/vellomar_*_amd64.deb out/
 }
 
 case "${1:-}" in
@@ -30,7 +39,14 @@ run)
 test)
     scripts/setup.sh test
     build
+    packages
     ctest --preset native
+    ;;
+package)
+    scripts/setup.sh package
+    build
+    packages
+    ls "$(pwd)"/out/*.deb
     ;;
 bench)
     scripts/setup.sh build
@@ -38,7 +54,7 @@ bench)
     build/native/bench/vellomar_bench
     ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|package|bench" >&2
     exit 2
     ;;
 esac
