@@ -4,7 +4,8 @@
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
-#   ./build.sh package build everything, then make the packages in out/
+#   ./build.sh package build everything, then the packages in out/: the Windows installer
+#                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
 #   ./build.sh bench   build everything, then run the benchmarks
 set -eu
 cd "$(dirname "$0")"
@@ -16,9 +17,12 @@ build() {
     cmake --build --preset native
 }
 
-# The packages, in out/: vellomar_<version>_amd64.deb from the native build.
+# The packages, in out/: the Windows installer (NSIS) from the windows build and
+# vellomar_<version>_amd64.deb (CPack) from the native build.
 packages() {
     mkdir -p out
+    cmake --build --preset windows --target installer
+    cp build/windows/vellomar-setup.exe out/
     rm -rf build/native/packages
     cpack --config build/native/CPackConfig.cmake -B "$(pwd)/build/native/packages" >/dev/null
     cp build/native/packages/vellomar_*_amd64.deb out/
@@ -46,7 +50,8 @@ package)
     scripts/setup.sh package
     build
     packages
-    ls "$(pwd)"/out/*.deb
+    echo "$(pwd)/out/vellomar-setup.exe"
+    ls "$(pwd)"/out/vellomar_*_amd64.deb
     ;;
 bench)
     scripts/setup.sh build

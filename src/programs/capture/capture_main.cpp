@@ -1,4 +1,5 @@
 // vellomar-capture: the real saver procedure on an offscreen window; writes what it drew.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -48,17 +49,29 @@ void print_trace(std::uint32_t tick, const scene& s) {
                 static_cast<double>(c.eye_z));
 }
 
-bool cannot_write(const std::string& option, const std::string& path) {
-    std::fprintf(stderr, "vellomar-capture: %s '%s': cannot write there\n", option.c_str(), path.c_str());
+bool complain(const std::string& option, const std::string& path, const char* what) {
+    std::fprintf(stderr, "vellomar-capture: %s '%s': %s\n", option.c_str(), path.c_str(), what);
     return false;
 }
 
 bool check_writable(const std::string& option, const std::string& path) {
-    return path.empty() || capture::can_write_file(path) || cannot_write(option, path);
+    return path.empty() || capture::can_write_file(path) || complain(option, path, "cannot write there");
+}
+
+// Standard output carries one thing: the trace or one picture.
+bool check_standard_output(const capture::capture_options& options) {
+    if (options.frame_path == "-" && options.trace) return complain("--frame", "-", "standard output takes the trace");
+    if (options.overlap_path == "-" && options.trace) {
+        return complain("--overlap", "-", "standard output takes the trace");
+    }
+    if (options.overlap_path == "-" && options.frame_path == "-") {
+        return complain("--overlap", "-", "standard output takes the frame");
+    }
+    return true;
 }
 
 bool write(const std::string& option, const std::string& path, const capture::image& picture) {
-    return capture::write_png(path, picture) || cannot_write(option, path);
+    return capture::write_png(path, picture) || complain(option, path, "writing the picture failed");
 }
 
 }  // namespace
@@ -74,7 +87,8 @@ int main(int argc, char** argv) {
         std::fputs(capture::capture_usage, stdout);
         return 0;
     }
-    if (!check_writable("--frame", options->frame_path) || !check_writable("--overlap", options->overlap_path)) {
+    if (!check_standard_output(*options) || !check_writable("--frame", options->frame_path) ||
+        !check_writable("--overlap", options->overlap_path)) {
         return bad_input;
     }
     if (options->seed) random_engine.seed(*options->seed);
@@ -85,8 +99,14 @@ int main(int argc, char** argv) {
         saver_proc(window, msg::WM_TIMER, 1, 0);
         if (options->trace) print_trace(tick, *current_scene);
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("vellomar-capture: --trace: writing the trace failed\n", stderr);
+        saver_proc(window, msg::WM_DESTROY, 0, 0);
+        return bad_input;
+    }
 
+    // A reader that goes away early is a failed write, reported like any other, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
     bool written = true;
     if (!options->frame_path.empty()) {
         written = write("--frame", options->frame_path, frame_image(window, options->width, options->height));

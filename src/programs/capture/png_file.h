@@ -13,12 +13,17 @@ struct image {
     std::vector<std::uint8_t> data;
 };
 
-// Writes through a temporary file beside the target and renames it, so a failure leaves no
-// partial file behind. Returns false when the file could not be written.
+// Writes the picture to path; "-" is standard output. A regular file, or a name that does not
+// exist yet, is written to a temporary file beside it that is then renamed over it, so a failure
+// leaves no partial file behind. A symlink is followed, through chains of links, to the file it
+// names, which is written the same way (a dangling link creates its target); the link stays. A
+// FIFO or a character device is written in place. Anything else is refused: nothing but a
+// regular file is ever replaced. Returns false when the picture was not written whole.
 bool write_png(const std::string& path, const image& picture);
 bool read_png(const std::string& path, image& picture);
 
-// Whether write_png could create a file at path (its folder exists and takes new files).
+// Whether write_png may write at path, worked out without opening it: standard output, a FIFO
+// or character device that takes writes, or a file whose folder exists and takes new files.
 bool can_write_file(const std::string& path);
 
 }  // namespace capture

@@ -1,9 +1,11 @@
 #!/bin/bash
 # The built vellomar.scr, read back without Wine: a PE32 GUI program for i386 that needs no DLL
 # of the compiler's, with the description string 1, icon groups 107 and 108 of eight images
-# each, and a manifest asking for asInvoker without uiAccess.
+# each, a version resource with the project's version, and a manifest asking for asInvoker
+# without uiAccess and declaring per-monitor DPI awareness.
 set -uo pipefail
 scr=${VELLOMAR_SCR:?}
+version=${VELLOMAR_VERSION:?}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$scr" ] || fail "$scr is missing; build the windows preset first"
 work=$(mktemp -d)
@@ -33,7 +35,28 @@ for group in 107 108; do
     [ "$images" = "$expected_images " ] || fail "icon group $group holds: $images"
 done
 
+# The version resource, decompiled by windres: the fixed part holds four numbers (those that the
+# project version leaves out are 0), the strings the version as the project writes it.
+IFS=. read -r -a parts <<<"$version.0.0.0"
+numbers="${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}"
+i686-w64-mingw32-windres -i "$scr" -O rc >"$work/resources.rc" 2>"$work/windres.log" || fail "windres cannot read the resources"
+version_resource=$(sed -n '/^1 VERSIONINFO$/,/^END$/p' "$work/resources.rc")
+echo "$version_resource"
+for line in " FILEVERSION $numbers" " PRODUCTVERSION $numbers" \
+    '      VALUE "FileDescription", "Vellomar (additive)"' '      VALUE "ProductName", "Vellomar"' \
+    "      VALUE \"FileVersion\", \"$version\"" "      VALUE \"ProductVersion\", \"$version\"" \
+    '    VALUE "Translation", 0x409, 1200'; do
+    grep -qxF "$line" <<<"$version_resource" || fail "the version resource lacks: $line"
+done
+
 wrestool -x --raw --type=24 --name=1 "$scr" >"$work/manifest" || fail "no manifest 1"
 grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$work/manifest" ||
     fail "the manifest does not ask for asInvoker without uiAccess"
-echo "resources: string 1, icon groups 107 and 108, manifest"
+# The DPI elements count only in their namespaces, inside application/windowsSettings.
+settings=$(tr -s ' \n' ' ' <"$work/manifest" | sed 's/> </></g' |
+    grep -o '<application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings>.*</windowsSettings>')
+grep -qF '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' <<<"$settings" ||
+    fail "the manifest does not declare dpiAware true/pm: $settings"
+grep -qF '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2,' <<<"$settings" ||
+    fail "the manifest does not declare dpiAwareness PerMonitorV2 first: $settings"
+echo "resources: string 1, icon groups 107 and 108, version $version, manifest"
