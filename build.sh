@@ -4,8 +4,9 @@
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
+#   ./build.sh package build everything, then the packages in out/: the Windows installer
+#                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
 #   ./build.sh bench   build everything, then run the benchmarks
-#   ./build.sh package build everything, then the Windows installer out/vellomar-setup.exe
 set -eu
 cd "$(dirname "$0")"
 
@@ -16,11 +17,15 @@ build() {
     cmake --build --preset native
 }
 
-# The Windows installer (NSIS), made from the windows build and copied to out/.
-windows_installer() {
-    cmake --build --preset windows --target installer
+# The packages, in out/: the Windows installer (NSIS) from the windows build and
+# vellomar_<version>_amd64.deb (CPack) from the native build.
+packages() {
     mkdir -p out
+    cmake --build --preset windows --target installer
     cp build/windows/vellomar-setup.exe out/
+    rm -rf build/native/packages
+    cpack --config build/native/CPackConfig.cmake -B "$(pwd)/build/native/packages" >/dev/null
+    cp build/native/packages/vellomar_*_amd64.deb out/
 }
 
 case "${1:-}" in
@@ -38,22 +43,23 @@ run)
 test)
     scripts/setup.sh test
     build
-    windows_installer
+    packages
     ctest --preset native
+    ;;
+package)
+    scripts/setup.sh package
+    build
+    packages
+    echo "$(pwd)/out/vellomar-setup.exe"
+    ls "$(pwd)"/out/vellomar_*_amd64.deb
     ;;
 bench)
     scripts/setup.sh build
     build
     build/native/bench/vellomar_bench
     ;;
-package)
-    scripts/setup.sh package
-    build
-    windows_installer
-    echo "$(pwd)/out/vellomar-setup.exe"
-    ;;
 *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|package|bench" >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
 # already. Usage: scripts/setup.sh build|package|test|soak   (build: compilers and libraries;
-# package: also the packaging tools; test: also Wine, Xvfb, the sanitizer and fuzzing runtimes
-# and the tools the end-to-end tests drive; soak: what scripts/soak.sh needs). Needs root for apt.
+# package: also the packaging tools, with `file`, which CPack's DEB generator needs; test: also
+# Wine, Xvfb, the sanitizer and fuzzing runtimes and the tools the end-to-end tests drive; soak:
+# what scripts/soak.sh needs). Needs root for apt.
 set -eu
 profile=${1:-build}
 
@@ -10,7 +11,7 @@ build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
   libgtest-dev libbenchmark-dev dpkg-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686"
-package_packages="nsis"
+package_packages="nsis file"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs.
 test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox

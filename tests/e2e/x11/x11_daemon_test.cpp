@@ -1,6 +1,7 @@
 // vellomar under Debian's XScreenSaver daemon, configured with this hack alone. The daemon
 // refuses to launch hacks as root, so the server, the daemon and its command run as a user of
-// their own, and the hack is copied where that user may run it.
+// their own, with the installed package's hack, or a copy of the built one where that user may
+// run it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,8 +40,14 @@ protected:
         folder = pattern;
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-        hack = folder / "vellomar";
-        fs::copy_file(VELLOMAR, hack);
+        // The package's hack once the package is built (the fixture installs it), else a copy.
+        if (fs::exists(VELLOMAR_DEB)) {
+            hack = "/usr/libexec/xscreensaver/vellomar";
+            ASSERT_EQ(run({"dpkg-query", "-S", hack.string()}).status, 0) << "the package is not installed";
+        } else {
+            hack = folder / "vellomar";
+            fs::copy_file(VELLOMAR, hack);
+        }
         home = folder / "home";
         fs::create_directory(home);
         std::ofstream(home / ".xscreensaver") << "mode: one\n"

@@ -1,0 +1,128 @@
+// The registration step as a user takes it, with the package installed: as a user of the test's
+// own, vellomar-xscreensaver-add, then XScreenSaver's daemon, `xscreensaver-command -select N`
+// with N the new line's place in the merged list, and `-deactivate`.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "x11_session.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* saver_user = "vellomar-deb-e2e";
+constexpr const char* installed_hack = "/usr/libexec/xscreensaver/vellomar";
+
+struct registration_case {
+    const char* name;
+    const char* before;  // a ~/.xscreensaver of the table of vellomar-xscreensaver-add, or none
+    int position;        // where the new line sits in XScreenSaver's merged list, counted by hand
+};
+
+void PrintTo(const registration_case& c, std::ostream* out) { *out << c.name; }
+
+// No file: the daemon puts the system's hacks after the user's list, so the new line is first.
+// The file xscreensaver-settings wrote lists 249 hacks (disabled ones included) and the new line
+// comes after them.
+const registration_case cases[] = {
+    {"no_file", nullptr, 1},
+    {"settings_written", "settings_written/before", 250},
+};
+
+class deb_registration : public ::testing::TestWithParam<registration_case> {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the daemon as a user of its own";
+        if (!fs::exists(VELLOMAR_DEB)) GTEST_SKIP() << "no package at " << VELLOMAR_DEB << ": ./build.sh package makes it";
+        ASSERT_EQ(run({"dpkg-query", "-S", installed_hack}).status, 0) << "the package is not installed";
+        if (run({"id", "-u", saver_user}).status != 0) {
+            ASSERT_EQ(run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                           "/usr/sbin/nologin", saver_user})
+                          .status,
+                      0);
+        }
+        const command_result can_run = run({"runuser", "-u", saver_user, "--", "true"});
+        ASSERT_EQ(can_run.status, 0) << "the user " << saver_user << " cannot run programs: " << can_run.err;
+        std::string pattern = (fs::temp_directory_path() / "vellomar-deb-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        home = folder / "home";
+        fs::create_directory(home);
+        if (GetParam().before != nullptr) {
+            fs::copy_file(fs::path(XSCREENSAVER_ADD_CASES) / GetParam().before, home / ".xscreensaver");
+        }
+        ASSERT_EQ(run({"chown", "-R", saver_user, home.string()}).status, 0);
+        x.emplace(800, 600, saver_user);
+    }
+
+    void TearDown() override {
+        stop(daemon);
+        x.reset();
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    std::vector<std::string> as_saver_user(const std::vector<std::string>& argv) const {
+        std::vector<std::string> full = {"runuser", "-u", saver_user, "--", "env", "HOME=" + home.string(),
+                                         x->environment()};
+        full.insert(full.end(), argv.begin(), argv.end());
+        return full;
+    }
+
+    // The hacks the daemon runs for the user, as the programs they were started from.
+    std::vector<std::string> running_hacks() const {
+        std::vector<std::string> programs;
+        std::istringstream ids(run({"pgrep", "-u", saver_user, "-x", "vellomar"}).out);
+        // A hack that has ended but is not yet reaped has no program any more.
+        for (std::string id; ids >> id;) {
+            std::error_code ended;
+            const fs::path program = fs::read_symlink("/proc/" + id + "/exe", ended);
+            if (!ended) programs.push_back(program.string());
+        }
+        return programs;
+    }
+
+    fs::path folder;
+    fs::path home;
+    std::optional<x_server> x;
+    process daemon;
+};
+
+TEST_P(deb_registration, the_added_line_is_selectable_and_draws_the_installed_hack) {
+    const command_result added = run(as_saver_user({"vellomar-xscreensaver-add"}));
+    ASSERT_EQ(added.status, 0) << added.out << added.err;
+    std::cout << added.out;
+
+    const fs::path log = folder / "daemon.log";
+    daemon = spawn(as_saver_user({"xscreensaver", "-no-splash", "-verbose"}), {}, 300s, log.string(), log.string());
+    const std::string select = std::to_string(GetParam().position);
+    // The daemon takes a few seconds before it heeds commands; select until the hack draws.
+    std::optional<picture> shown;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        if (run(as_saver_user({"xscreensaver-command", "-select", select})).status != 0) continue;
+        shown = wait_for_drawing(*x, "root", 10s);
+    }
+    ASSERT_TRUE(shown) << "daemon log:\n" << run({"cat", log.string()}).out;
+    EXPECT_EQ(running_hacks(), std::vector<std::string>{installed_hack}) << run({"cat", log.string()}).out;
+    const figure f = measure_figure(*shown);
+    EXPECT_NEAR(f.centre_x, 400, 0.03 * 800);
+    EXPECT_NEAR(f.centre_y, 300, 0.03 * 600);
+
+    ASSERT_EQ(run(as_saver_user({"xscreensaver-command", "-deactivate"})).status, 0);
+    for (int wait = 0; wait < 300 && !running_hacks().empty(); ++wait) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(running_hacks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, deb_registration, ::testing::ValuesIn(cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
