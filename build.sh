@@ -5,6 +5,7 @@
 #                      display, otherwise as a capture written to out/vellomar.png
 #   ./build.sh test    build everything, then run every test
 #   ./build.sh bench   build everything, then run the benchmarks
+#   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
 set -eu
 cd "$(dirname "$0")"
 
@@ -31,14 +32,23 @@ test)
     scripts/setup.sh test
     build
     ctest --preset native
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    ctest --preset fuzz
     ;;
 bench)
     scripts/setup.sh build
     build
     build/native/bench/vellomar_bench
     ;;
+fuzz)
+    scripts/setup.sh fuzz
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    fuzz/run.sh "${2:-60}"
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
