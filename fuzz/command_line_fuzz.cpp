@@ -266,10 +266,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fresh_host();
     script_world(w, command_line, model);
+    const bool live = model.handle != 0 && scripted::setup().live_windows.contains(model.handle);
     const std::int32_t result = run_entry();
 
     // The mode that runs, and what it reaches, as the model's world gives it.
-    const bool live = model.handle != 0 && w.handle_live;
     if (model.what == mode::preview && !live) model.what = mode::none;
     if (model.what == mode::change_password && !w.older) model.what = mode::none;
     const bool existing = model.what == mode::full_screen && w.found != 0 && w.found_live;
