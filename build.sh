@@ -7,6 +7,7 @@
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
 #                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
 #   ./build.sh bench   build everything, then run the benchmarks
+#   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
 set -eu
 cd "$(dirname "$0")"
 
@@ -45,6 +46,9 @@ test)
     build
     packages
     ctest --preset native
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    ctest --preset fuzz
     ;;
 package)
     scripts/setup.sh package
@@ -58,8 +62,14 @@ bench)
     build
     build/native/bench/vellomar_bench
     ;;
+fuzz)
+    scripts/setup.sh fuzz
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    fuzz/run.sh "${2:-60}"
+    ;;
 *)
-    echo "usage: $0 run|test|package|bench" >&2
+    echo "usage: $0 run|test|package|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

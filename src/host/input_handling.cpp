@@ -131,7 +131,10 @@ platform::lresult saver_window_proc(platform::window_handle window, std::uint32_
         case msg::SC_SCREENSAVE:
             return 0;
         case msg::SC_MONITORPOWER:
-            request_close(window);
+            // The password question may deliver it while open; its answer decides alone.
+            if (!checking_password) {
+                request_close(window);
+            }
             break;
         default:
             break;

@@ -239,6 +239,7 @@ TEST_F(password_hooks_test, messages_during_the_question) {
     scripted::setup().verify = [](platform::window_handle window) {
         saver_window_proc(window, msg::WM_KEYDOWN, 0x41, 0);
         saver_window_proc(window, msg::WM_TIMER, 1, 0);
+        saver_window_proc(window, msg::WM_SYSCOMMAND, msg::SC_MONITORPOWER, 2);
         EXPECT_EQ(saver_window_proc(window, msg::WM_CLOSE, 0, 0), 0);
         return 1;
     };
@@ -248,7 +249,9 @@ TEST_F(password_hooks_test, messages_during_the_question) {
     EXPECT_EQ(scripted::count_of("post_message"), 0u);
     EXPECT_EQ(scripted::calls_of({"saver_proc"}),
               (calls{to_saver_proc(saver, msg::WM_APP), to_saver_proc(saver, msg::WM_KEYDOWN, 0x41),
-                     to_saver_proc(saver, msg::WM_TIMER, 1), to_saver_proc(saver, msg::WM_CLOSE)}));
+                     to_saver_proc(saver, msg::WM_TIMER, 1),
+                     to_saver_proc(saver, msg::WM_SYSCOMMAND, msg::SC_MONITORPOWER, 2),
+                     to_saver_proc(saver, msg::WM_CLOSE)}));
 }
 
 // Refused, refused again too soon without asking, then allowed: the window goes and later ticks

@@ -98,6 +98,9 @@ void reset() {
 void record(std::string line) {
     const std::string name = line.substr(0, line.find('('));
     current().log.push_back(std::move(line));
+    if (current().answers.observe) {
+        current().answers.observe(current().log.back());
+    }
     if (!current().answers.fault_at.empty() && name == current().answers.fault_at) {
         throw processor_fault{};
     }
@@ -268,6 +271,8 @@ std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, wi
 
 bool get_message(message& out) {
     scripted::script& answers = current().answers;
+    while (answers.queue.empty() && answers.idle && answers.idle()) {
+    }
     if (!answers.queue.empty()) {
         out = answers.queue.front();
         answers.queue.pop_front();

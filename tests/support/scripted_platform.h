@@ -73,6 +73,12 @@ struct script {
     unsigned registry_bytes = 4;  // fewer leave the word's upper bytes as they were
     // The password question; may dispatch messages itself, as the platform's dialog does.
     std::function<std::int32_t(platform::window_handle)> verify = [](platform::window_handle) { return 1; };
+
+    // For the fuzzers, which draw the world's answers as the host runs. observe sees each line
+    // as it is recorded; idle runs while get_message finds the queue empty, may deliver or queue
+    // messages, and answers false when it has nothing more (then the quit message comes).
+    std::function<void(std::string_view line)> observe;
+    std::function<bool()> idle;
 };
 
 // What the host handed over, kept for inspection.

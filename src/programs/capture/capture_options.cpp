@@ -11,6 +11,24 @@ namespace {
 constexpr std::uint32_t largest_side = 8192;
 constexpr std::uint32_t most_ticks = 1000000;
 
+// Control bytes of an argument are shown as \xNN, so that the error stays one line and sends
+// the terminal nothing but text.
+std::string printable(std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::optional<capture_options> parse_capture_options(int argc, const char* const* argv, std::string& error) {
@@ -27,7 +45,7 @@ std::optional<capture_options> parse_capture_options(int argc, const char* const
         }
         if (option != "--size" && option != "--ticks" && option != "--seed" && option != "--frame" &&
             option != "--overlap") {
-            error = "vellomar-capture: unknown option '" + std::string(option) + "'";
+            error = "vellomar-capture: unknown option '" + printable(option) + "'";
             return std::nullopt;
         }
         if (i + 1 >= argc) {
@@ -36,7 +54,7 @@ std::optional<capture_options> parse_capture_options(int argc, const char* const
         }
         const std::string_view value = argv[++i];
         const auto bad = [&](const char* what) {
-            error = "vellomar-capture: " + std::string(option) + " '" + std::string(value) + "': " + what;
+            error = "vellomar-capture: " + std::string(option) + " '" + printable(value) + "': " + what;
             return std::nullopt;
         };
         std::uint64_t number = 0;
