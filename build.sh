@@ -31,6 +31,11 @@ test)
     scripts/setup.sh test
     build
     ctest --preset native
+    for sanitizer in asan tsan; do
+        cmake --preset $sanitizer >/dev/null
+        cmake --build --preset $sanitizer
+        ctest --preset $sanitizer
+    done
     ;;
 bench)
     scripts/setup.sh build
