@@ -46,6 +46,11 @@ test)
     build
     packages
     ctest --preset native
+    for sanitizer in asan tsan; do
+        cmake --preset $sanitizer >/dev/null
+        cmake --build --preset $sanitizer
+        ctest --preset $sanitizer
+    done
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz
     ctest --preset fuzz
