@@ -34,7 +34,11 @@ struct saver_window_fixture {
         : window(offscreen::open_window(width, height)) {
         saver_proc(window, msg::WM_CREATE, 0, 0);
     }
+    // The saver keeps its scene for the rest of the process, which has one window. A test that
+    // makes another gives the scene back first, while its GL context is still current.
     ~saver_window_fixture() {
+        delete current_scene;
+        current_scene = nullptr;
         saver_proc(window, msg::WM_DESTROY, 0, 0);
         offscreen::close_window(window);
     }
