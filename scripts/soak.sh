@@ -72,6 +72,7 @@ set output "$out/soak.png"
 set datafile separator ","
 set multiplot layout 2,1 title "vellomar /s, 1920x1080 on Xvfb: sampled every ${interval} s"
 set xlabel "minutes"
+set autoscale xfix
 set ylabel "resident memory (MiB)"
 set grid
 plot "$csv" every ::1 using (\$1/60):(\$2/1024) with lines lw 2 title "resident memory"
