@@ -133,7 +133,19 @@ Section Uninstall
     ${EndIf}
 
     Delete /REBOOTOK "$SYSDIR\vellomar.scr"
-    Delete "$INSTDIR\uninstall.exe"
+    ; This is a copy of the uninstaller in the temporary folder, started by uninstall.exe, which
+    ; returns at once; until that process has ended its file cannot go (seen under Wine), so the
+    ; deletion is tried for up to 5 s.
+    StrCpy $0 0
+    ${Do}
+        Delete "$INSTDIR\uninstall.exe"
+        ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+        ${OrIf} $0 >= 50
+            ${ExitDo}
+        ${EndIf}
+        Sleep 100
+        IntOp $0 $0 + 1
+    ${Loop}
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
