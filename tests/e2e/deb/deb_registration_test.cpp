@@ -42,19 +42,9 @@ protected:
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the daemon as a user of its own";
         if (!fs::exists(VELLOMAR_DEB)) GTEST_SKIP() << "no package at " << VELLOMAR_DEB << ": ./build.sh package makes it";
         ASSERT_EQ(run({"dpkg-query", "-S", installed_hack}).status, 0) << "the package is not installed";
-        if (run({"id", "-u", saver_user}).status != 0) {
-            ASSERT_EQ(run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                           "/usr/sbin/nologin", saver_user})
-                          .status,
-                      0);
-        }
-        const command_result can_run = run({"runuser", "-u", saver_user, "--", "true"});
-        ASSERT_EQ(can_run.status, 0) << "the user " << saver_user << " cannot run programs: " << can_run.err;
-        std::string pattern = (fs::temp_directory_path() / "vellomar-deb-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+        const auto cannot = make_saver_user(saver_user);
+        ASSERT_FALSE(cannot) << *cannot;
+        folder = open_folder("vellomar-deb");
         home = folder / "home";
         fs::create_directory(home);
         if (GetParam().before != nullptr) {
@@ -71,10 +61,7 @@ protected:
     }
 
     std::vector<std::string> as_saver_user(const std::vector<std::string>& argv) const {
-        std::vector<std::string> full = {"runuser", "-u", saver_user, "--", "env", "HOME=" + home.string(),
-                                         x->environment()};
-        full.insert(full.end(), argv.begin(), argv.end());
-        return full;
+        return as_user(saver_user, home, *x, argv);
     }
 
     // The hacks the daemon runs for the user, as the programs they were started from.

@@ -23,23 +23,8 @@ class x11_daemon : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the daemon as a user of its own";
-        if (run({"id", "-u", saver_user}).status != 0) {
-            ASSERT_EQ(run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                           "/usr/sbin/nologin", saver_user})
-                          .status,
-                      0);
-        }
-        // Some build roots keep / closed to everyone but root (mode 0700), and then no user of
-        // our own can start a program at all.
-        const command_result can_run = run({"runuser", "-u", saver_user, "--", "true"});
-        if (can_run.status != 0) {
-            GTEST_SKIP() << "the user " << saver_user << " cannot run programs on this machine: " << can_run.err;
-        }
-        std::string pattern = (fs::temp_directory_path() / "vellomar-daemon-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+        if (const auto cannot = make_saver_user(saver_user)) GTEST_SKIP() << *cannot;
+        folder = open_folder("vellomar-daemon");
         // The package's hack once the package is built (the fixture installs it), else a copy.
         if (fs::exists(VELLOMAR_DEB)) {
             hack = "/usr/libexec/xscreensaver/vellomar";
@@ -69,10 +54,7 @@ protected:
     }
 
     std::vector<std::string> as_saver_user(const std::vector<std::string>& argv) const {
-        std::vector<std::string> full = {"runuser", "-u", saver_user, "--", "env", "HOME=" + home.string(),
-                                         x->environment()};
-        full.insert(full.end(), argv.begin(), argv.end());
-        return full;
+        return as_user(saver_user, home, *x, argv);
     }
 
     bool hack_runs() const { return run({"pgrep", "-u", saver_user, "-f", hack.string()}).status == 0; }

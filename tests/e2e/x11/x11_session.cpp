@@ -376,4 +376,30 @@ std::optional<std::string> wait_for_window(const x_server& x, const std::string&
     return std::nullopt;
 }
 
+std::optional<std::string> make_saver_user(const std::string& user) {
+    if (run({"id", "-u", user}).status != 0) {
+        const command_result added = run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                                          "--shell", "/usr/sbin/nologin", user});
+        if (added.status != 0) return "useradd " + user + " failed: " + added.err;
+    }
+    const command_result can_run = run({"runuser", "-u", user, "--", "true"});
+    if (can_run.status != 0) return "the user " + user + " cannot run programs on this machine: " + can_run.err;
+    return std::nullopt;
+}
+
+std::string open_folder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern + " failed");
+    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    return pattern;
+}
+
+std::vector<std::string> as_user(const std::string& user, const std::string& home, const x_server& x,
+                                 const std::vector<std::string>& argv) {
+    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "HOME=" + home, x.environment()};
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
 }  // namespace e2e

@@ -125,6 +125,18 @@ bool wait_for_frames(const x_server& x, const std::string& window, int count, st
 std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window,
                                         std::chrono::seconds limit = 60s);
 
+// XScreenSaver's daemon will not run hacks as root, so its tests run it as a system user of
+// their own. Makes that user when it does not exist yet; returns why it cannot run programs, or
+// nothing when it can (a build root closed to others, mode 0700, lets no such user start one).
+std::optional<std::string> make_saver_user(const std::string& user);
+
+// A new folder below the temporary folder that every user may enter and read.
+std::string open_folder(const std::string& prefix);
+
+// The command line that runs argv as the user, with that home, on the server.
+std::vector<std::string> as_user(const std::string& user, const std::string& home, const x_server& x,
+                                 const std::vector<std::string>& argv);
+
 // Polls until a window of that name exists, and returns its id.
 std::optional<std::string> wait_for_window(const x_server& x, const std::string& name,
                                            std::chrono::seconds limit = 60s);
