@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fresh_host.h"
+#include "support/fresh_host.h"
 #include "require.h"
 
 namespace {

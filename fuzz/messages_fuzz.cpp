@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "fresh_host.h"
+#include "support/fresh_host.h"
 #include "platform/messages.h"
 #include "require.h"
 

@@ -9,29 +9,14 @@
 #include "host/password_hooks.h"
 #include "host/window_and_loop.h"
 #include "platform/messages.h"
+#include "support/fresh_host.h"
 #include "support/scripted_platform.h"
 
 // Every test starts as a fresh process would: host state at its initial values and an empty
 // script on the newer family.
 class host_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        scripted::reset();
-        instance_handle = 0;
-        older_family = false;
-        saver_window = 0;
-        preview_mode = false;
-        saved_cursor = {0, 0};
-        ime_library = 0;
-        associate_context_entry = nullptr;
-        saved_input_context = 0;
-        quit_posted = false;
-        password_library = 0;
-        verify_password_entry = nullptr;
-        close_confirmed = 0;
-        checking_password = false;
-        last_check_tick = 0xFFFFFFFF;
-    }
+    void SetUp() override { fresh_host(); }
 };
 
 // The lines the scripted seam records, written out for expectations.

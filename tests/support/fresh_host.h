@@ -1,6 +1,6 @@
 #pragma once
-// Every input starts as a fresh process would: the host's state at its initial values and an
-// empty script of the scripted seam.
+// Every host test and fuzz input starts as a fresh process would: the host's state at its initial
+// values and an empty script of the scripted seam.
 #include "host/entry_and_modes.h"
 #include "host/input_handling.h"
 #include "host/password_hooks.h"
