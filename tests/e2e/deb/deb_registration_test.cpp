@@ -44,24 +44,12 @@ protected:
         ASSERT_EQ(run({"dpkg-query", "-S", installed_hack}).status, 0) << "the package is not installed";
         const auto cannot = make_saver_user(saver_user);
         ASSERT_FALSE(cannot) << *cannot;
-        folder = open_folder("vellomar-deb");
-        home = folder / "home";
-        fs::create_directory(home);
+        session.emplace(saver_user, "vellomar-deb");
         if (GetParam().before != nullptr) {
-            fs::copy_file(fs::path(XSCREENSAVER_ADD_CASES) / GetParam().before, home / ".xscreensaver");
+            fs::copy_file(fs::path(XSCREENSAVER_ADD_CASES) / GetParam().before,
+                          fs::path(session->home) / ".xscreensaver");
         }
-        ASSERT_EQ(run({"chown", "-R", saver_user, home.string()}).status, 0);
-        x.emplace(800, 600, saver_user);
-    }
-
-    void TearDown() override {
-        stop(daemon);
-        x.reset();
-        if (!folder.empty()) fs::remove_all(folder);
-    }
-
-    std::vector<std::string> as_saver_user(const std::vector<std::string>& argv) const {
-        return as_user(saver_user, home, *x, argv);
+        session->start_server();
     }
 
     // The hacks the daemon runs for the user, as the programs they were started from.
@@ -77,34 +65,23 @@ protected:
         return programs;
     }
 
-    fs::path folder;
-    fs::path home;
-    std::optional<x_server> x;
-    process daemon;
+    std::optional<daemon_session> session;
 };
 
 TEST_P(deb_registration, the_added_line_is_selectable_and_draws_the_installed_hack) {
-    const command_result added = run(as_saver_user({"vellomar-xscreensaver-add"}));
+    const command_result added = run(session->as_user({"vellomar-xscreensaver-add"}));
     ASSERT_EQ(added.status, 0) << added.out << added.err;
     std::cout << added.out;
 
-    const fs::path log = folder / "daemon.log";
-    daemon = spawn(as_saver_user({"xscreensaver", "-no-splash", "-verbose"}), {}, 300s, log.string(), log.string());
-    const std::string select = std::to_string(GetParam().position);
-    // The daemon takes a few seconds before it heeds commands; select until the hack draws.
-    std::optional<picture> shown;
-    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-        std::this_thread::sleep_for(1s);
-        if (run(as_saver_user({"xscreensaver-command", "-select", select})).status != 0) continue;
-        shown = wait_for_drawing(*x, "root", 10s);
-    }
-    ASSERT_TRUE(shown) << "daemon log:\n" << run({"cat", log.string()}).out;
-    EXPECT_EQ(running_hacks(), std::vector<std::string>{installed_hack}) << run({"cat", log.string()}).out;
+    const std::optional<picture> shown = session->command_until_drawn({"-select", std::to_string(GetParam().position)});
+    const std::string log = run({"cat", session->log()}).out;
+    ASSERT_TRUE(shown) << "daemon log:\n" << log;
+    EXPECT_EQ(running_hacks(), std::vector<std::string>{installed_hack}) << log;
     const figure f = measure_figure(*shown);
     EXPECT_NEAR(f.centre_x, 400, 0.03 * 800);
     EXPECT_NEAR(f.centre_y, 300, 0.03 * 600);
 
-    ASSERT_EQ(run(as_saver_user({"xscreensaver-command", "-deactivate"})).status, 0);
+    ASSERT_EQ(run(session->as_user({"xscreensaver-command", "-deactivate"})).status, 0);
     for (int wait = 0; wait < 300 && !running_hacks().empty(); ++wait) std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(running_hacks().empty());
 }

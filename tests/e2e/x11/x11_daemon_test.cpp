@@ -24,75 +24,50 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the daemon as a user of its own";
         if (const auto cannot = make_saver_user(saver_user)) GTEST_SKIP() << *cannot;
-        folder = open_folder("vellomar-daemon");
+        session.emplace(saver_user, "vellomar-daemon");
         // The package's hack once the package is built (the fixture installs it), else a copy.
         if (fs::exists(VELLOMAR_DEB)) {
             hack = "/usr/libexec/xscreensaver/vellomar";
             ASSERT_EQ(run({"dpkg-query", "-S", hack.string()}).status, 0) << "the package is not installed";
         } else {
-            hack = folder / "vellomar";
+            hack = fs::path(session->folder) / "vellomar";
             fs::copy_file(VELLOMAR, hack);
         }
-        home = folder / "home";
-        fs::create_directory(home);
-        std::ofstream(home / ".xscreensaver") << "mode: one\n"
-                                                 "selected: 0\n"
-                                                 "lock: False\n"
-                                                 "splash: False\n"
-                                                 "fade: False\n"
-                                                 "unfade: False\n"
-                                                 "programs: "
-                                              << hack.string() << " --root\n";
-        ASSERT_EQ(run({"chown", "-R", saver_user, home.string()}).status, 0);
-        x.emplace(800, 600, saver_user);
-    }
-
-    void TearDown() override {
-        stop(daemon);
-        x.reset();
-        if (!folder.empty()) fs::remove_all(folder);
-    }
-
-    std::vector<std::string> as_saver_user(const std::vector<std::string>& argv) const {
-        return as_user(saver_user, home, *x, argv);
+        std::ofstream(fs::path(session->home) / ".xscreensaver") << "mode: one\n"
+                                                                    "selected: 0\n"
+                                                                    "lock: False\n"
+                                                                    "splash: False\n"
+                                                                    "fade: False\n"
+                                                                    "unfade: False\n"
+                                                                    "programs: "
+                                                                 << hack.string() << " --root\n";
+        session->start_server();
     }
 
     bool hack_runs() const { return run({"pgrep", "-u", saver_user, "-f", hack.string()}).status == 0; }
 
-    fs::path folder;
     fs::path hack;
-    fs::path home;
-    std::optional<x_server> x;
-    process daemon;
+    std::optional<daemon_session> session;
 };
 
 TEST_F(x11_daemon, activating_runs_vellomar_on_the_saver_window_and_deactivating_ends_it) {
-    const fs::path log = folder / "daemon.log";
-    daemon = spawn(as_saver_user({"xscreensaver", "-no-splash", "-verbose"}), {}, 300s, log.string(), log.string());
-
-    // The daemon takes a few seconds before it heeds commands; activate until the hack draws.
-    std::optional<picture> shown;
-    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
-        std::this_thread::sleep_for(1s);
-        if (run(as_saver_user({"xscreensaver-command", "-activate"})).status != 0) continue;
-        shown = wait_for_drawing(*x, "root", 10s);
-    }
-    ASSERT_TRUE(shown) << "daemon log:\n" << run({"cat", log.string()}).out;
+    const std::optional<picture> shown = session->command_until_drawn({"-activate"});
+    ASSERT_TRUE(shown) << "daemon log:\n" << run({"cat", session->log()}).out;
     EXPECT_TRUE(hack_runs());
     const figure f = measure_figure(*shown);
     EXPECT_NEAR(f.centre_x, 400, 0.03 * 800);
     EXPECT_NEAR(f.centre_y, 300, 0.03 * 600);
     // The hack's window sits in the daemon's.
-    const std::string tree = x->tool({"xwininfo", "-root", "-tree"}).out;
+    const std::string tree = session->x->tool({"xwininfo", "-root", "-tree"}).out;
     const std::size_t daemon_window = tree.find("\"XScreenSaver\"");
     ASSERT_NE(daemon_window, std::string::npos) << tree;
     EXPECT_NE(tree.find("\"Preview\": (\"vellomar\" \"WindowsScreenSaverClass\")", daemon_window), std::string::npos)
         << tree;
 
-    ASSERT_EQ(run(as_saver_user({"xscreensaver-command", "-deactivate"})).status, 0);
+    ASSERT_EQ(run(session->as_user({"xscreensaver-command", "-deactivate"})).status, 0);
     for (int wait = 0; wait < 300 && hack_runs(); ++wait) std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(hack_runs());
-    EXPECT_TRUE(windows_named(*x, "Preview").empty());
+    EXPECT_TRUE(windows_named(*session->x, "Preview").empty());
 }
 
 }  // namespace

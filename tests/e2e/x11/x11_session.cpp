@@ -387,6 +387,9 @@ std::optional<std::string> make_saver_user(const std::string& user) {
     return std::nullopt;
 }
 
+namespace {
+
+// A new folder below the temporary folder that every user may enter and read.
 std::string open_folder(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern + " failed");
@@ -395,11 +398,42 @@ std::string open_folder(const std::string& prefix) {
     return pattern;
 }
 
-std::vector<std::string> as_user(const std::string& user, const std::string& home, const x_server& x,
-                                 const std::vector<std::string>& argv) {
-    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "HOME=" + home, x.environment()};
+}  // namespace
+
+daemon_session::daemon_session(std::string user_name, const std::string& folder_prefix)
+    : user(std::move(user_name)), folder(open_folder(folder_prefix)), home(folder + "/home") {
+    fs::create_directory(home);
+}
+
+daemon_session::~daemon_session() {
+    stop(daemon);
+    x.reset();
+    fs::remove_all(folder);
+}
+
+void daemon_session::start_server() {
+    if (run({"chown", "-R", user, home}).status != 0) throw std::runtime_error("chown " + home + " failed");
+    x.emplace(800, 600, user);
+}
+
+std::optional<picture> daemon_session::command_until_drawn(const std::vector<std::string>& command) {
+    daemon = spawn(as_user({"xscreensaver", "-no-splash", "-verbose"}), {}, 300s, log(), log());
+    std::vector<std::string> argv = {"xscreensaver-command"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::optional<picture> shown;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        if (run(as_user(argv)).status == 0) shown = wait_for_drawing(*x, "root", 10s);
+    }
+    return shown;
+}
+
+std::vector<std::string> daemon_session::as_user(const std::vector<std::string>& argv) const {
+    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "HOME=" + home, x->environment()};
     full.insert(full.end(), argv.begin(), argv.end());
     return full;
 }
+
+std::string daemon_session::log() const { return folder + "/daemon.log"; }
 
 }  // namespace e2e

@@ -130,12 +130,32 @@ std::optional<picture> wait_for_drawing(const x_server& x, const std::string& wi
 // nothing when it can (a build root closed to others, mode 0700, lets no such user start one).
 std::optional<std::string> make_saver_user(const std::string& user);
 
-// A new folder below the temporary folder that every user may enter and read.
-std::string open_folder(const std::string& prefix);
+// The daemon as such a user: the user's home in a new folder that every user may enter, the
+// user's X server of 800x600, and the daemon, all ended with the object.
+class daemon_session {
+public:
+    daemon_session(std::string user, const std::string& folder_prefix);
+    ~daemon_session();
+    daemon_session(const daemon_session&) = delete;
+    daemon_session& operator=(const daemon_session&) = delete;
 
-// The command line that runs argv as the user, with that home, on the server.
-std::vector<std::string> as_user(const std::string& user, const std::string& home, const x_server& x,
-                                 const std::vector<std::string>& argv);
+    // Hands the home, as the test has filled it, to the user and starts the user's X server.
+    void start_server();
+    // Starts the daemon, then sends it the command (xscreensaver-command's arguments) until the
+    // screen shows a picture: the daemon takes a few seconds before it heeds commands.
+    std::optional<picture> command_until_drawn(const std::vector<std::string>& command);
+    // The command line that runs argv as the user, with its home, on its server.
+    std::vector<std::string> as_user(const std::vector<std::string>& argv) const;
+    std::string log() const;
+
+    const std::string user;
+    const std::string folder;
+    const std::string home;
+    std::optional<x_server> x;
+
+private:
+    process daemon;
+};
 
 // Polls until a window of that name exists, and returns its id.
 std::optional<std::string> wait_for_window(const x_server& x, const std::string& name,
