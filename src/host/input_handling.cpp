@@ -2,9 +2,9 @@
 
 #include "host/entry_and_modes.h"
 #include "host/password_hooks.h"
+#include "host/saver_procedure.h"
 #include "host/window_and_loop.h"
 #include "platform/messages.h"
-#include "scene/saver_proc.h"
 
 platform::point saved_cursor{0, 0};
 platform::module_handle ime_library = 0;

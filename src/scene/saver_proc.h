@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "cameras/ball_camera.h"
+#include "host/saver_procedure.h"
 #include "overlap/circles.h"
 #include "platform/platform.h"
 
@@ -15,11 +16,8 @@ struct scene {
     std::int32_t viewport_height;
 };
 
-// The program's own message procedure: creation, timer ticks and destruction; every other
-// message goes to default_saver_proc.
-platform::lresult saver_proc(platform::window_handle window, std::uint32_t message, platform::wparam wparam,
-                             platform::lparam lparam);
-
+// saver_proc, which the host declares (host/saver_procedure.h), is defined with these: it handles
+// creation, timer ticks and destruction, and hands every other message to default_saver_proc.
 void create_gl_context(platform::window_handle window);
 void setup_projection();
 
