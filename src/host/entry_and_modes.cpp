@@ -1,6 +1,7 @@
 #include "host/entry_and_modes.h"
 
 #include "host/password_hooks.h"
+#include "host/switch_grammar.h"
 #include "host/window_and_loop.h"
 
 platform::instance_handle instance_handle = 0;
@@ -10,8 +11,6 @@ namespace {
 
 // The resources hold no template 2003: the saver has no settings, and the call fails with -1.
 constexpr std::uint32_t config_dialog_template = 2003;
-
-unsigned char byte_at(const char* text) { return static_cast<unsigned char>(*text); }
 
 const char* skip_spaces(const char* text) {
     while (*text == ' ') {
@@ -29,46 +28,34 @@ platform::window_handle parent_or_foreground(std::uint32_t handle) {
 }
 
 std::int32_t dispatch_switch(const char* tail) {
-    const char* at = tail;
-    for (;;) {
-        switch (static_cast<signed char>(*at)) {
-        case '\0':
-            return show_config_dialog(0);
-        case ' ':
-        case '-':
-        case '/':
-            ++at;
-            break;
-        case 's':
-        case 'S':
-            return run_saver_window(0);
-        case 'p':
-        case 'P':
-        case 'l':
-        case 'L': {
-            const std::uint32_t handle = parse_window_handle(skip_spaces(at + 1));
-            if (handle == 0 || !platform::is_window(handle)) {
-                return -1;
-            }
-            return run_saver_window(handle);
-        }
-        case 'c':
-        case 'C': {
-            ++at;
-            const std::uint32_t handle = *at == ':' ? parse_window_handle(at + 1) : 0;
-            return show_config_dialog(parent_or_foreground(handle));
-        }
-        case 'a':
-        case 'A':
-            if (!older_family) {
-                return -1;
-            }
-            change_password(parent_or_foreground(parse_window_handle(skip_spaces(at + 1))));
-            return 0;
-        default:
+    const switch_reading reading = read_switch(tail);
+    switch (reading.mode) {
+    case saver_switch::configure_without_parent:
+        return show_config_dialog(0);
+    case saver_switch::full_screen:
+        return run_saver_window(0);
+    case saver_switch::preview: {
+        const std::uint32_t handle = parse_window_handle(skip_spaces(reading.after_letter));
+        if (handle == 0 || !platform::is_window(handle)) {
             return -1;
         }
+        return run_saver_window(handle);
     }
+    case saver_switch::configure: {
+        const char* at = reading.after_letter;
+        const std::uint32_t handle = *at == ':' ? parse_window_handle(at + 1) : 0;
+        return show_config_dialog(parent_or_foreground(handle));
+    }
+    case saver_switch::change_password:
+        if (!older_family) {
+            return -1;
+        }
+        change_password(parent_or_foreground(parse_window_handle(skip_spaces(reading.after_letter))));
+        return 0;
+    case saver_switch::refused:
+        return -1;
+    }
+    return -1;
 }
 
 struct guarded_dispatch {
@@ -84,23 +71,7 @@ void run_dispatch(void* context) {
 }  // namespace
 
 void saver_entry() {
-    const char* at = platform::command_line();
-    if (byte_at(at) == '"') {
-        do {
-            at = platform::next_character(at);
-        } while (byte_at(at) != '"' && byte_at(at) != 0);
-        if (byte_at(at) == '"') {
-            at = platform::next_character(at);
-        }
-    } else if (byte_at(at) > ' ') {
-        while (byte_at(at) > ' ') {
-            at = platform::next_character(at);
-        }
-    }
-    while (byte_at(at) != 0 && byte_at(at) <= ' ') {
-        at = platform::next_character(at);
-    }
-    platform::exit_process(saver_main(platform::own_instance(), at));
+    platform::exit_process(saver_main(platform::own_instance(), command_tail(platform::command_line())));
 }
 
 std::int32_t saver_main(platform::instance_handle instance, const char* tail) {

@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
     } else if (plan.what == hack::launch::kind::own_window) {
         switches = "/p " + std::to_string(x11::open_own_window(plan.width, plan.height));
     }
-    x11::set_command_line("vellomar " + switches);
+    x11::set_command_line(hack::command_line(switches));
     saver_entry();
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "host/switch_grammar.h"
 #include "programs/common/option_values.h"
 
 namespace hack {
@@ -16,38 +17,6 @@ bool is_option(const std::string& argument, const char* name) {
 bool is_x_option(const std::string& argument) {
     return is_option(argument, "root") || is_option(argument, "window-id") || is_option(argument, "window") ||
            is_option(argument, "geometry");
-}
-
-// The first switch letter that the host will read: past the blanks that end the program name,
-// then past the grammar's separators.
-char first_switch(const std::string& tail) {
-    std::size_t at = 0;
-    while (at < tail.size() && static_cast<unsigned char>(tail[at]) <= ' ') ++at;
-    while (at < tail.size() && (tail[at] == ' ' || tail[at] == '-' || tail[at] == '/')) ++at;
-    return at < tail.size() ? tail[at] : '\0';
-}
-
-bool reads_a_mode(char letter) {
-    switch (letter) {
-    case '\0':
-    case 's':
-    case 'S':
-    case 'p':
-    case 'P':
-    case 'l':
-    case 'L':
-    case 'c':
-    case 'C':
-    case 'a':
-    case 'A':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool draws(char letter) {
-    return letter == 's' || letter == 'S' || letter == 'p' || letter == 'P' || letter == 'l' || letter == 'L';
 }
 
 // X coordinates are 16-bit.
@@ -99,6 +68,8 @@ launch read_x_options(const std::vector<std::string>& arguments, const char* xsc
 
 }  // namespace
 
+std::string command_line(const std::string& switches) { return "vellomar " + switches; }
+
 std::uint32_t read_window_id(const std::string& text) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;
@@ -130,9 +101,12 @@ launch read_options(const std::vector<std::string>& arguments, const char* xscre
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         plan.switches += (i == 0 ? "" : " ") + arguments[i];
     }
-    const char letter = first_switch(plan.switches);
-    if (!reads_a_mode(letter)) return refuse();
-    plan.needs_display = draws(letter);
+    // The host reads the same line again when it runs; here it only says whether the switch names
+    // a mode, and whether that mode draws.
+    const std::string line = command_line(plan.switches);
+    const saver_switch mode = read_switch(command_tail(line.c_str())).mode;
+    if (mode == saver_switch::refused) return refuse();
+    plan.needs_display = mode == saver_switch::full_screen || mode == saver_switch::preview;
     return plan;
 }
 

@@ -29,6 +29,9 @@ inline constexpr const char* usage_line =
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
 launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
 
+// The command line that the host reads: the program's name, then the switches.
+std::string command_line(const std::string& switches);
+
 // A window id in decimal, or in hex after 0x; 0 when the text is not one.
 std::uint32_t read_window_id(const std::string& text);
 
