@@ -6,6 +6,7 @@
 
 #include "cameras/ball_camera.h"
 #include "random/normal01.h"
+#include "support/saved_random_sources.h"
 
 namespace {
 
@@ -15,19 +16,6 @@ constexpr double gain = 0.004999999888241291;
 // ball_camera::update draws from the process's generator; each test puts it back as it was.
 class ball_camera_test : public testing::Test {
 protected:
-    void SetUp() override {
-        saved_engine = random_engine;
-        saved_u1 = normal01.u1;
-        saved_radius = normal01.radius;
-        saved_pair_ready = normal01.pair_ready;
-    }
-    void TearDown() override {
-        random_engine = saved_engine;
-        normal01.u1 = saved_u1;
-        normal01.radius = saved_radius;
-        normal01.pair_ready = saved_pair_ready;
-    }
-
     // Makes the next draw of normal01 the sine half of a cached pair: sin(2 pi u1) x radius.
     static void next_draw_is(double u1, double radius) {
         normal01.u1 = u1;
@@ -35,10 +23,7 @@ protected:
         normal01.pair_ready = true;
     }
 
-    mersenne_twister saved_engine{0};
-    double saved_u1 = 0.0;
-    double saved_radius = 0.0;
-    bool saved_pair_ready = false;
+    saved_random_sources saved;
 };
 
 TEST_F(ball_camera_test, starting_values) {
@@ -78,8 +63,7 @@ TEST_F(ball_camera_test, a_unit_draw_turns_the_heading_by_the_gain) {
 }
 
 TEST_F(ball_camera_test, each_update_draws_exactly_one_value) {
-    random_engine.seed(31337);
-    normal01.pair_ready = false;
+    saved_random_sources::seed(31337);
     std::mt19937 outputs(31337);
     const double u1 = outputs() / 4294967296.0;
     const double u2 = outputs() / 4294967296.0;

@@ -13,6 +13,7 @@
 #include "random/normal01.h"
 #include "scene/render_frame.h"
 #include "scene/saver_proc.h"
+#include "support/saved_random_sources.h"
 
 namespace {
 
@@ -222,11 +223,9 @@ struct reference_frames {
 };
 
 TEST(frame_gl, a_frame_draws_red_green_blue_then_the_camera_with_the_coupling_between) {
-    const mersenne_twister saved_engine = random_engine;
-    const normal_generator saved_normal = normal01;
+    const saved_random_sources saved;
     constexpr std::uint32_t seed = 4711;
-    random_engine.seed(seed);
-    normal01.pair_ready = false;
+    saved_random_sources::seed(seed);
     reference_frames want(seed);
     {
         saver_window_fixture saver(64, 48);
@@ -245,10 +244,6 @@ TEST(frame_gl, a_frame_draws_red_green_blue_then_the_camera_with_the_coupling_be
             EXPECT_FLOAT_EQ(s.camera.yaw, want.yaw);
         }
     }
-    random_engine = saved_engine;
-    normal01.u1 = saved_normal.u1;
-    normal01.radius = saved_normal.radius;
-    normal01.pair_ready = saved_normal.pair_ready;
 }
 
 TEST(frame_gl, tint_coupling) {

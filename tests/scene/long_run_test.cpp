@@ -7,6 +7,7 @@
 #include "overlap/colour_drift.h"
 #include "random/normal01.h"
 #include "scene/render_frame.h"
+#include "support/saved_random_sources.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ struct tint_channel {
 // virtual slot). Each frame must leave every value finite and within its bound; the run must
 // also reach every bound, so that the clamps were put to work.
 TEST(long_run, ten_million_frames_stay_within_every_bound) {
-    const mersenne_twister saved_engine = random_engine;
-    const normal_generator saved_normal = normal01;
-    random_engine.seed(20261212);
-    normal01.pair_ready = false;
+    const saved_random_sources saved;
+    saved_random_sources::seed(20261212);
 
     constexpr std::int32_t width = 800, height = 600;
     constexpr std::uint32_t frames = 10'000'000;
@@ -59,10 +58,6 @@ TEST(long_run, ten_million_frames_stay_within_every_bound) {
         wrapped = wrapped || std::abs(camera.yaw - last_yaw) > 180.0f;
         last_yaw = camera.yaw;
     }
-    random_engine = saved_engine;
-    normal01.u1 = saved_normal.u1;
-    normal01.radius = saved_normal.radius;
-    normal01.pair_ready = saved_normal.pair_ready;
 
     EXPECT_GT(frame, frames) << "frame " << frame << ": red " << tint[0].value << " " << tint[0].velocity << " "
                              << tint[0].acceleration << ", green " << tint[1].value << " " << tint[1].velocity << " "
