@@ -1,5 +1,6 @@
 // The seam on Win32: USER32, GDI32, KERNEL32, ADVAPI32, COMCTL32 and WGL, mostly one call each.
-// The only file that includes windows.h. Map of the layers: docs/architecture.md.
+// The only file below the programs that includes windows.h (the program's WinMain includes it
+// too). Map of the layers: docs/architecture.md.
 //  [x] every operation is real: the platform's own class, windows, queue, timers, cursor,
 //      dialogs, modules, registry, crash guard (the unhandled-exception filter) and WGL
 //  [ ] nothing is emulated; only the calling conventions are bridged, by trampolines
