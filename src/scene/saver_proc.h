@@ -15,6 +15,10 @@ struct scene {
     std::int32_t viewport_height;
 };
 
+// The id of the timer that saver_proc sets on creation and kills on destruction; each of its
+// ticks (WM_TIMER) draws one frame.
+inline constexpr std::uintptr_t frame_timer = 1;
+
 // The program's own message procedure: creation, timer ticks and destruction; every other
 // message goes to default_saver_proc.
 platform::lresult saver_proc(platform::window_handle window, std::uint32_t message, platform::wparam wparam,
