@@ -18,7 +18,6 @@ platform::gl_context gl_context = 0;
 scene* current_scene = nullptr;
 
 namespace {
-constexpr std::uintptr_t frame_timer = 1;
 constexpr std::uint32_t frame_milliseconds = 50;
 // 360 / 3.14159: the field of view is worked out with pi to five decimals.
 constexpr double degrees_per_half_radian = 114.59165581759555;

@@ -16,6 +16,10 @@ struct scene {
     std::int32_t viewport_height;
 };
 
+// The id of the timer that saver_proc sets on creation and kills on destruction; each of its
+// ticks (WM_TIMER) draws one frame.
+inline constexpr std::uintptr_t frame_timer = 1;
+
 // saver_proc, which the host declares (host/saver_procedure.h), is defined with these: it handles
 // creation, timer ticks and destruction, and hands every other message to default_saver_proc.
 void create_gl_context(platform::window_handle window);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/messages.h"
 #include "platform/offscreen/offscreen_window.h"
 #include "platform/platform.h"
 

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/offscreen/offscreen_window.h"
 #include "programs/capture/capture_options.h"
+#include "programs/capture/output_target.h"
 #include "programs/capture/png_file.h"
 #include "random/random_engine.h"
 #include "scene/saver_proc.h"
@@ -55,7 +56,7 @@ bool complain(const std::string& option, const std::string& path, const char* wh
 }
 
 bool check_writable(const std::string& option, const std::string& path) {
-    return path.empty() || capture::can_write_file(path) || complain(option, path, "cannot write there");
+    return path.empty() || capture::can_write_output(path) || complain(option, path, "cannot write there");
 }
 
 // Standard output carries one thing: the trace or one picture.
@@ -71,7 +72,8 @@ bool check_standard_output(const capture::capture_options& options) {
 }
 
 bool write(const std::string& option, const std::string& path, const capture::image& picture) {
-    return capture::write_png(path, picture) || complain(option, path, "writing the picture failed");
+    const auto encode = [&picture](std::FILE* out) { return capture::encode_png(out, picture); };
+    return capture::write_output(path, encode) || complain(option, path, "writing the picture failed");
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     const platform::window_handle window = offscreen::open_window(options->width, options->height);
     saver_proc(window, msg::WM_CREATE, 0, 0);
     for (std::uint32_t tick = 1; tick <= options->ticks; ++tick) {
-        saver_proc(window, msg::WM_TIMER, 1, 0);
+        saver_proc(window, msg::WM_TIMER, frame_timer, 0);
         if (options->trace) print_trace(tick, *current_scene);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <string>
+#include <cstdio>
 #include <vector>
 
 namespace capture {
@@ -13,17 +13,8 @@ struct image {
     std::vector<std::uint8_t> data;
 };
 
-// Writes the picture to path; "-" is standard output. A regular file, or a name that does not
-// exist yet, is written to a temporary file beside it that is then renamed over it, so a failure
-// leaves no partial file behind. A symlink is followed, through chains of links, to the file it
-// names, which is written the same way (a dangling link creates its target); the link stays. A
-// FIFO or a character device is written in place. Anything else is refused: nothing but a
-// regular file is ever replaced. Returns false when the picture was not written whole.
-bool write_png(const std::string& path, const image& picture);
-bool read_png(const std::string& path, image& picture);
-
-// Whether write_png may write at path, worked out without opening it: standard output, a FIFO
-// or character device that takes writes, or a file whose folder exists and takes new files.
-bool can_write_file(const std::string& path);
+// Encodes the picture as a PNG file into out, leaving out open and unflushed. Returns false when
+// libpng failed, with nothing printed.
+bool encode_png(std::FILE* out, const image& picture);
 
 }  // namespace capture

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "programs/capture/png_file.h"
+#include "support/png_reader.h"
 
 namespace {
 
