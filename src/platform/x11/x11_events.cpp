@@ -1,6 +1,6 @@
-// The X11 backend's message queue and timers. X has neither, so both are kept here, and
-// get_message waits for whichever comes first, an X event or a timer, with one poll on the
-// connection.
+// The X11 backend's message queue and timers. X queues only the server's events and keeps no
+// timers, so the saver's messages and timers are kept here, and get_message waits for whichever
+// comes first, an X event or a timer, with one poll on the connection.
 //  [~] emulated: the queue, posting, sending, peeking and the quit message; the timers, which
 //      fire last and once however late; X events become the saver's messages
 //      (event_translation), queued for every window of the saver that is still alive
