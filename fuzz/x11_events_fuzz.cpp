@@ -13,9 +13,11 @@
 #include "platform/messages.h"
 #include "platform/x11/event_translation.h"
 #include "require.h"
+#include "support/describe_messages.h"
 
 namespace {
 
+using support::describe;
 using messages = std::vector<platform::message>;
 
 constexpr Window usual_saver = 0x400002;
@@ -109,15 +111,6 @@ bool same(const messages& a, const messages& b) {
         }
     }
     return true;
-}
-
-std::string describe(const messages& list) {
-    std::string text;
-    for (const platform::message& m : list) {
-        text += "(" + std::to_string(m.window) + " " + std::to_string(m.number) + " " + std::to_string(m.w) + " " +
-                std::to_string(m.l) + ")";
-    }
-    return text.empty() ? "nothing" : text;
 }
 
 Window draw_window(FuzzedDataProvider& input, Window usual) {

@@ -19,23 +19,18 @@ fi
 mkdir -p "$out"
 csv=$out/soak.csv
 
-# Xvfb picks a free display itself and writes its number to the pipe.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r display <"$fifo"
-rm -f "$fifo"
+. scripts/start-xvfb.sh
+start_xvfb 1920x1080 "$out/xvfb.log"
 saver_pid=""
 finish() {
     [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null || true
 }
 trap finish EXIT
 trap 'exit 1' INT TERM
 
-DISPLAY=:$display "$saver" /s &
+"$saver" /s &
 saver_pid=$!
 
 ticks_per_second=$(getconf CLK_TCK)

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/figure.h"
 #include "support/png_reader.h"
 
 namespace {
@@ -101,29 +102,12 @@ TEST_F(capture, a_short_capture_shows_the_figure_centred_in_the_tint) {
     ASSERT_EQ(picture.height, 600);
     ASSERT_EQ(picture.channels, 3);
 
-    // The brightest pixels are the most covered texels, which ring the figure's centre.
-    int brightest = 0;
-    for (std::size_t k = 0; k < picture.data.size(); k += 3) {
-        brightest = std::max(brightest, picture.data[k] + picture.data[k + 1] + picture.data[k + 2]);
-    }
-    double sum_x = 0, sum_y = 0;
-    double colour[3] = {};
-    int n = 0;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* p = &picture.data[(static_cast<std::size_t>(y) * picture.width + x) * 3];
-            if (p[0] + p[1] + p[2] < brightest * 0.97) continue;
-            sum_x += x;
-            sum_y += y;
-            for (int c = 0; c < 3; ++c) colour[c] += p[c];
-            ++n;
-        }
-    }
-    ASSERT_GT(n, 0);
-    EXPECT_NEAR(sum_x / n, 400, 0.03 * 800);
-    EXPECT_NEAR(sum_y / n, 300, 0.03 * 600);
+    const support::figure f = support::measure_figure({picture.width, picture.height, picture.data});
+    ASSERT_GT(f.pixels, 0);
+    EXPECT_NEAR(f.centre_x, 400, 0.03 * 800);
+    EXPECT_NEAR(f.centre_y, 300, 0.03 * 600);
     // A full-grey texel shows as the tint itself.
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c] / n, lines.back()[1 + c] * 255, 0.04 * 255) << "channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(f.colour[c], lines.back()[1 + c] * 255, 0.04 * 255) << "channel " << c;
 }
 
 // The tint starts at 0.7 in each channel, from rest. A draw of normal01 is at most sqrt(64 ln 2)

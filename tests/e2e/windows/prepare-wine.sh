@@ -40,21 +40,11 @@ if ! runs_i386; then
 fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
 
-# Xvfb searches for a free display itself and writes its number to fd 3 once it accepts
-# connections. A number so reported is its own: it holds the display's listening socket, which no
-# other server can bind, whether that server keeps a lock file or not.
-Xvfb -displayfd 3 -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 3>"$state/display" &
-echo $! >"$state/xvfb.pid"
-display=""
-for _ in $(seq 1200); do
-    if grep -qx '[0-9][0-9]*' "$state/display" 2>/dev/null; then
-        display=":$(cat "$state/display")"
-        break
-    fi
-    kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$display" ] || { echo "Xvfb did not report a display: $(tail -n 3 "$state/xvfb.log")" >&2; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
+. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+start_xvfb 640x480 "$state/xvfb.log"
+echo "$xvfb_pid" >"$state/xvfb.pid"
+display=$DISPLAY
 
 # Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
 # does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's

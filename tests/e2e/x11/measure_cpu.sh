@@ -14,17 +14,14 @@ child() { tr -d ' ' <"/proc/$1/task/$1/children"; }
 # utime + stime of all the process's threads, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# Xvfb chooses a free display and writes its number to fd 3 once it accepts connections.
-number=$(mktemp)
-timeout 600 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-server_guard=$!
-trap 'kill "$server_guard" 2>/dev/null; rm -f "$number"' EXIT
-until grep -qx '[0-9][0-9]*' "$number"; do
-    kill -0 "$server_guard" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.2
-done
-xvfb=$(child "$server_guard")
-export DISPLAY=":$(cat "$number")"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+trap 'exit 1' INT TERM
+# shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
+. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+start_xvfb 1920x1080 "$log"
+xvfb=$xvfb_pid
+trap 'kill "$xvfb" 2>/dev/null; rm -f "$log"' EXIT
 
 # Prints "program_cpu_per_second server_cpu_per_second".
 measure() {

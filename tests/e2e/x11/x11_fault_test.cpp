@@ -22,15 +22,6 @@ using std::chrono::steady_clock;
 constexpr int safety_factor = 10;
 constexpr int refused = 255;  // the design's -1
 
-process start(const x_server& x, const std::vector<std::string>& arguments,
-              const std::vector<std::string>& environment = {}, const std::string& err_file = {}) {
-    std::vector<std::string> argv = {VELLOMAR};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = {x.environment()};
-    env.insert(env.end(), environment.begin(), environment.end());
-    return spawn(argv, env, 300s, {}, err_file);
-}
-
 long long ms(steady_clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
 std::string hex(const std::string& decimal) {
@@ -80,7 +71,7 @@ ending watch_it_end(process& saver, pid_t program, steady_clock::time_point sinc
 TEST(x11_fault, killing_the_x_server_ends_the_full_screen_saver_within_2_s_with_status_255_without_spinning) {
     constexpr milliseconds deadline{2000};
     x_server x(800, 600);
-    process saver = start(x, {"/s"});
+    process saver = start_saver(x, {"/s"});
     ASSERT_TRUE(wait_for_drawing(x, "root"));
     const pid_t program = program_pid(saver);
     ASSERT_GT(program, 0);
@@ -112,7 +103,7 @@ TEST(x11_fault, sigterm_ends_the_saver_within_half_a_second) {
         {{"-root"}, {"XSCREENSAVER_WINDOW=" + hex(xscreensaver.id)}, xscreensaver.id},
     };
     for (const auto& mode : modes) {
-        process saver = start(x, mode.arguments, mode.environment);
+        process saver = start_saver(x, mode.arguments, mode.environment);
         ASSERT_TRUE(wait_for_drawing(x, mode.window)) << mode.arguments.front();
         const pid_t program = program_pid(saver);
         ASSERT_GT(program, 0);
@@ -137,9 +128,7 @@ TEST(x11_fault, a_display_without_glx_ends_each_drawing_mode_with_0_and_one_line
     const std::vector<std::string> before = root_children(x);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"/s"}, {"-root"}, {"-window"}, {"-window-id", parent.id}}) {
-        std::vector<std::string> argv = {VELLOMAR};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const command_result r = run(argv, {x.environment()});
+        const command_result r = run_saver(x, arguments);
         EXPECT_EQ(r.status, 0) << arguments.front() << ": " << r.err;
         EXPECT_EQ(lines(r.err), 1) << arguments.front() << ": " << r.err;
         EXPECT_NE(r.err.find("vellomar: "), std::string::npos) << arguments.front() << ": " << r.err;
@@ -167,11 +156,7 @@ TEST(x11_fault, a_window_that_does_not_exist_is_refused_with_255_and_one_line_na
         {{"--root"}, {"XSCREENSAVER_WINDOW=" + gone.id}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> argv = {VELLOMAR};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<std::string> env = {x.environment()};
-        env.insert(env.end(), c.environment.begin(), c.environment.end());
-        const command_result r = run(argv, env);
+        const command_result r = run_saver(x, c.arguments, c.environment);
         const std::string name = c.arguments.back() + (c.environment.empty() ? "" : " " + c.environment.front());
         EXPECT_EQ(r.status, refused) << name;
         EXPECT_EQ(lines(r.err), 1) << name << ": " << r.err;
@@ -188,7 +173,7 @@ TEST(x11_fault, a_preview_whose_window_is_destroyed_while_it_starts_ends_with_it
     for (const milliseconds delay : {0ms, 20ms, 40ms, 60ms, 80ms, 120ms, 160ms, 240ms, 320ms, 480ms, 800ms}) {
         foreign_window parent = open_foreign_window(x, "parent", 320, 240);
         ASSERT_FALSE(parent.id.empty());
-        process saver = start(x, {"-window-id", parent.id});
+        process saver = start_saver(x, {"-window-id", parent.id});
         std::this_thread::sleep_for(delay);
         stop(parent.owner);
         const steady_clock::time_point destroyed = steady_clock::now();
@@ -207,7 +192,7 @@ TEST(x11_fault, a_preview_keeps_its_creation_size_when_its_window_is_resized) {
     x_server x(800, 600);
     foreign_window parent = open_foreign_window(x, "parent", 400, 300);
     ASSERT_FALSE(parent.id.empty());
-    process saver = start(x, {"-window-id", parent.id});
+    process saver = start_saver(x, {"-window-id", parent.id});
     ASSERT_TRUE(wait_for_drawing(x, parent.id));
     const std::vector<std::string> previews = windows_named(x, "Preview");
     ASSERT_EQ(previews.size(), 1u);
@@ -257,7 +242,7 @@ TEST(x11_fault, window_on_a_screen_smaller_than_it_asks_for_fits_the_screen) {
     };
     for (const auto& c : cases) {
         const std::string name = c.arguments.back();
-        process saver = start(x, c.arguments);
+        process saver = start_saver(x, c.arguments);
         const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
         ASSERT_TRUE(own) << name;
         const std::optional<geometry> g = window_geometry(x, *own);

@@ -31,18 +31,10 @@ protected:
         stop(parent.owner);
     }
 
-    process start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> argv = {VELLOMAR};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> env = {x.environment()};
-        env.insert(env.end(), environment.begin(), environment.end());
-        return spawn(argv, env, 300s);
-    }
-
     // Starts the full-screen saver with the pointer at (200, 200) and waits for its picture.
     void start_full_screen() {
         ASSERT_EQ(x.tool({"xdotool", "mousemove", "200", "200"}).status, 0);
-        saver = start({"/s"});
+        saver = start_saver(x, {"/s"});
         const auto window = wait_for_window(x, "Screen Saver");
         ASSERT_TRUE(window);
         saver_window = *window;
@@ -111,9 +103,7 @@ TEST_F(x11_saver, refused_command_lines_exit_255_and_leave_no_window) {
     const std::vector<std::string> before = root_children(x);
     for (const auto& c : cases) {
         const std::string name = c.arguments.empty() ? "(empty)" : c.arguments.front();
-        std::vector<std::string> argv = {VELLOMAR};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const command_result r = run(argv, {x.environment()});
+        const command_result r = run_saver(x, c.arguments);
         EXPECT_EQ(r.status, refused) << name;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.error_lines) << name << ": " << r.err;
         if (c.error_lines > 0) {
@@ -181,7 +171,7 @@ TEST_F(x11_saver, buttons_1_to_3_close_it_and_the_wheel_does_not) {
 
 TEST_F(x11_saver, a_second_full_screen_start_exits_0_and_the_first_runs_on) {
     start_full_screen();
-    const command_result second = run({VELLOMAR, "/s"}, {x.environment()});
+    const command_result second = run_saver(x, {"/s"});
     EXPECT_EQ(second.status, 0);
     expect_still_running(saver, "root", "the second start");
     EXPECT_EQ(windows_named(x, "Screen Saver"), std::vector<std::string>{saver_window});
@@ -191,7 +181,7 @@ TEST_F(x11_saver, a_second_full_screen_start_exits_0_and_the_first_runs_on) {
 
 TEST_F(x11_saver, a_preview_draws_into_the_window_given_ignores_input_and_ends_with_it) {
     open_parent("parent", 400, 300);
-    saver = start({"-window-id", parent.id});
+    saver = start_saver(x, {"-window-id", parent.id});
     const std::optional<picture> shown = wait_for_drawing(x, parent.id);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width, 400);
@@ -216,7 +206,7 @@ TEST_F(x11_saver, root_draws_into_the_window_that_xscreensaver_names) {
     open_parent("xscreensaver stand-in", 320, 240);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%lX", std::stoul(parent.id));
-    saver = start({"--root"}, {std::string("XSCREENSAVER_WINDOW=") + hex});
+    saver = start_saver(x, {"--root"}, {std::string("XSCREENSAVER_WINDOW=") + hex});
     const std::optional<picture> shown = wait_for_drawing(x, parent.id);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width, 320);
@@ -228,7 +218,7 @@ TEST_F(x11_saver, root_draws_into_the_window_that_xscreensaver_names) {
 }
 
 TEST_F(x11_saver, root_without_xscreensaver_draws_on_the_root_window) {
-    saver = start({"-root"});
+    saver = start_saver(x, {"-root"});
     const auto preview = wait_for_window(x, "Preview");
     ASSERT_TRUE(preview);
     const std::optional<geometry> g = window_geometry(x, *preview);
@@ -243,7 +233,7 @@ TEST_F(x11_saver, root_without_xscreensaver_draws_on_the_root_window) {
 }
 
 TEST_F(x11_saver, window_opens_a_window_of_its_own_that_ends_the_saver_when_destroyed) {
-    saver = start({"-window", "-geometry", "320x200"});
+    saver = start_saver(x, {"-window", "-geometry", "320x200"});
     const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
     ASSERT_TRUE(own);
     const std::optional<geometry> g = window_geometry(x, *own);
@@ -268,7 +258,7 @@ TEST_F(x11_saver, the_window_managers_close_request_ends_the_own_window_with_0) 
     ASSERT_TRUE(managing);
     // The window fits the screen, so wherever openbox places it, its middle, where the figure
     // is, shows.
-    saver = start({"-window"});
+    saver = start_saver(x, {"-window"});
     const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
     ASSERT_TRUE(own);
     // Active only once openbox runs its event loop, after it took its key bindings.

@@ -235,6 +235,32 @@ x_server::~x_server() { stop(server); }
 
 command_result x_server::tool(std::vector<std::string> argv) const { return run(argv, {environment()}); }
 
+namespace {
+
+std::vector<std::string> saver_command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {VELLOMAR};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::vector<std::string> saver_environment(const x_server& x, const std::vector<std::string>& environment) {
+    std::vector<std::string> env = {x.environment()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return env;
+}
+
+}  // namespace
+
+process start_saver(const x_server& x, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
+    return spawn(saver_command(arguments), saver_environment(x, environment), 300s);
+}
+
+command_result run_saver(const x_server& x, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+    return run(saver_command(arguments), saver_environment(x, environment));
+}
+
 std::optional<picture> screenshot(const x_server& x, const std::string& window) {
     const std::string file = temporary_file("shot") + ".ppm";
     std::optional<picture> p;
@@ -292,32 +318,6 @@ foreign_window open_foreign_window(const x_server& x, const std::string& title, 
                     {x.environment()}, 300s, "/dev/null", "/dev/null");
     if (const auto id = wait_for_window(x, title, 30s)) w.id = *id;
     return w;
-}
-
-figure measure_figure(const picture& p) {
-    figure f;
-    for (std::size_t k = 0; k < p.rgb.size(); k += 3) {
-        f.brightest = std::max(f.brightest, p.rgb[k] + p.rgb[k + 1] + p.rgb[k + 2]);
-    }
-    double sum_x = 0;
-    double sum_y = 0;
-    int n = 0;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* c = p.at(x, y);
-            if (c[0] + c[1] + c[2] < f.brightest * 0.97) continue;
-            sum_x += x;
-            sum_y += y;
-            for (int i = 0; i < 3; ++i) f.colour[i] += c[i];
-            ++n;
-        }
-    }
-    if (n > 0) {
-        f.centre_x = sum_x / n;
-        f.centre_y = sum_y / n;
-        for (double& c : f.colour) c /= n;
-    }
-    return f;
 }
 
 double shape_difference(const picture& a, const picture& b) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/figure.h"
+#include "support/picture.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -68,13 +71,15 @@ private:
     process server;
 };
 
-struct picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // rows top first
+// The saver of this build (`vellomar`) on the server, with the arguments and extra environment
+// entries given: started under `timeout` with a limit of 300 s, or run to its end as run() runs a
+// command.
+process start_saver(const x_server& x, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {});
+command_result run_saver(const x_server& x, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {});
 
-    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-};
+using support::picture;
 
 // The window's contents as the server shows them ("root" for the whole screen).
 std::optional<picture> screenshot(const x_server& x, const std::string& window);
@@ -104,13 +109,8 @@ struct foreign_window {
 foreign_window open_foreign_window(const x_server& x, const std::string& title, int width, int height);
 
 // What a screenshot shows of the saver's figure.
-struct figure {
-    int brightest = 0;         // the largest r + g + b
-    double centre_x = 0;       // where the brightest pixels (the most covered texels) lie
-    double centre_y = 0;
-    double colour[3] = {};     // their mean colour, 0 to 255
-};
-figure measure_figure(const picture& p);
+using support::figure;
+using support::measure_figure;
 
 // The root-mean-square difference of two pictures of the same size with the tint taken out: each
 // as grey (r + g + b) stretched so that its brightest pixel is 1. A picture that only changed its

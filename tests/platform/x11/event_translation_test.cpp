@@ -5,8 +5,11 @@
 
 #include "platform/messages.h"
 #include "platform/x11/event_translation.h"
+#include "support/describe_messages.h"
 
 namespace {
+
+using support::describe;
 
 constexpr Window saver = 0x400002;
 constexpr Window parent = 0x20002C;
@@ -90,15 +93,6 @@ struct translation_case {
     x11::event_context context;
     messages expected;
 };
-
-std::string describe(const messages& list) {
-    std::string text;
-    for (const platform::message& m : list) {
-        text += "(" + std::to_string(m.window) + " " + std::to_string(m.number) + " " + std::to_string(m.w) + " " +
-                std::to_string(m.l) + ")";
-    }
-    return text;
-}
 
 TEST(x11_event_translation, each_event_gives_the_messages_of_its_row) {
     const translation_case cases[] = {

@@ -1,0 +1,58 @@
+#pragma once
+// The seam on Xlib and GLX, one file per concern as an X11 driver splits it. Windows are X
+// windows and handles are their ids. Map of the layers: docs/architecture.md.
+//   x11_display.cpp  the connection, the screen, the command line and the process's end
+//   x11_window.cpp   windows, the own window of -window, the cursor and input grabs
+//   x11_events.cpp   the message queue and the timers, fed from the connection's events
+//   x11_opengl.cpp   GLX: the frame-buffer configuration, contexts and swaps
+//   x11_guard.cpp    the crash guard
+//  [x] from posix/: clocks, sleep, threads, plain-byte command lines
+//  [ ] none: modules, registry and input methods from posix/ answer "none"
+//
+// This header is what those files share, and is the backend's own: nothing outside
+// src/platform/x11/ includes it.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <map>
+
+#include "platform/platform.h"
+
+namespace x11 {
+
+enum class life { alive, ending, gone };
+
+struct window_record {
+    platform::window_procedure procedure = nullptr;
+    Window parent = None;  // the window it was made in; None for full screen
+    GLXFBConfig config = nullptr;
+    bool full_screen = false;
+    bool grabbed = false;
+    life state = life::alive;  // ending: destroyed on the server, WM_DESTROY still queued
+};
+
+// x11_display.cpp: the connection, open once open_display() has succeeded.
+extern Display* display;
+extern Atom protocols_atom;
+extern Atom delete_window_atom;
+// Requests about windows that another client may destroy at any moment fail now and then; the
+// default handler would end the process for it. Where a failure matters, the caller syncs, clears
+// the mark, makes its requests and syncs again.
+extern bool request_failed;
+Window root();
+
+// x11_window.cpp: the saver's windows. Records stay after destruction, marked gone.
+extern std::map<Window, window_record> windows;
+window_record* record_of(platform::window_handle window);
+// Another client may hold the keyboard or the pointer for a moment; get_message tries again.
+void grab_input(Window window, window_record& record);
+// The end of a destruction, after WM_NCDESTROY: the record is gone and so are its timers.
+void finish_destruction(Window window, window_record& record);
+
+// x11_events.cpp
+void kill_timers_of(Window window);
+
+// x11_opengl.cpp
+GLXFBConfig choose_config();
+
+}  // namespace x11

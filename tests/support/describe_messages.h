@@ -1,0 +1,13 @@
+#pragma once
+// A list of the seam's messages as one line of text, "(window number w l)" each in decimal, or
+// "nothing": what a failed comparison of two lists prints.
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace support {
+
+std::string describe(const std::vector<platform::message>& list);
+
+}  // namespace support
