@@ -107,6 +107,7 @@ TEST(frame_gl, creation_arms_the_timer_and_destruction_kills_it) {
     const platform::window_handle window = offscreen::open_window(64, 48);
     saver_proc(window, msg::WM_CREATE, 0, 0);
     EXPECT_TRUE(offscreen::timer_armed(window));
+    EXPECT_EQ(offscreen::timer_period(window), 50u) << "one frame every 50 ms";
     EXPECT_EQ(current_scene->viewport_width, 64);
     EXPECT_EQ(current_scene->viewport_height, 48);
     EXPECT_EQ(current_scene->image.texture_width, 32);
