@@ -94,7 +94,6 @@ def prepare_tree(commit):
     """The worktree at the commit, its tracked files as committed; its build folders stay."""
     if not os.path.isdir(TREE):
         os.makedirs(os.path.dirname(TREE), exist_ok=True)
-        git("worktree", "prune")
         git("worktree", "add", "--detach", TREE, commit)
     else:
         git("checkout", "--detach", "--force", commit, cwd=TREE)
