@@ -77,8 +77,9 @@ def read_table(path):
 def run(argv, cwd, limit=None, quiet=True):
     """Runs argv at a lower priority; returns (status, output). A timeout is status None."""
     try:
-        done = subprocess.run(["nice", "-n", "15"] + argv, cwd=cwd, timeout=limit, text=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # Tests print what they were given, which need not be UTF-8.
+        done = subprocess.run(["nice", "-n", "15"] + argv, cwd=cwd, timeout=limit, encoding="utf-8",
+                              errors="replace", stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         return done.returncode, done.stdout
     except subprocess.TimeoutExpired as expired:
         output = expired.stdout or ""
