@@ -178,7 +178,7 @@ def main():
         mutants = [m for m in mutants if m.id in wanted]
     if options.list:
         for m in mutants:
-            print(f"{m.id:28} {m.file:48} {m.breaks}")
+            print(f"{m.id:32} {m.file:48} {m.breaks}")
         return 0
 
     commit = git("rev-parse", "HEAD")
@@ -199,11 +199,11 @@ def main():
               + (f"  {m.detail[0].splitlines()[0] if m.detail[0] else ''}" if m.detail else ""), flush=True)
 
     print()
-    print(f"{'mutant':28} {'result':10} {'file':46} what it breaks")
+    print(f"{'mutant':32} {'result':10} {'file':46} what it breaks")
     for m in mutants:
-        print(f"{m.id:28} {m.result:10} {m.file:46} {m.breaks}")
+        print(f"{m.id:32} {m.result:10} {m.file:46} {m.breaks}")
         if m.result == "equivalent":
-            print(f"{'':28} {'':10} {'':46} equivalent: {m.equivalent}")
+            print(f"{'':32} {'':10} {'':46} equivalent: {m.equivalent}")
     counts = {r: sum(1 for m in mutants if m.result == r)
               for r in ("killed", "survived", "equivalent", "stale", "ambiguous", "unbuilt")}
     print()
