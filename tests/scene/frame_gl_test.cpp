@@ -116,6 +116,17 @@ TEST(frame_gl, creation_arms_the_timer_and_destruction_kills_it) {
     offscreen::close_window(window);
 }
 
+// The saver makes its circle's display list once per process; the capture tool and these tests
+// may open window after window, and each one's first frame counts the circles.
+TEST(frame_gl, a_window_opened_after_another_counts_the_circles_too) {
+    for (int opened = 1; opened <= 2; ++opened) {
+        saver_window_fixture saver(64, 64);
+        saver_proc(saver.window, msg::WM_TIMER, 1, 0);
+        const std::vector<std::int32_t>& counts = current_scene->image.counts;
+        EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 0) << "window " << opened;
+    }
+}
+
 TEST(frame_gl, a_view_without_width_skips_the_image_and_the_camera) {
     saver_window_fixture saver(0, 100);
     ASSERT_NE(current_scene, nullptr);
