@@ -315,11 +315,12 @@ TEST_F(x11_saver, root_without_xscreensaver_is_a_window_no_manager_takes_below_t
     saver = start({"-root"});
     const auto preview = wait_for_window(x, "Preview");
     ASSERT_TRUE(preview);
+    // Named before it is mapped; mapped, and put below, before its first frame.
+    ASSERT_TRUE(wait_for_drawing(x, "root"));
     const std::optional<geometry> g = window_geometry(x, *preview);
     ASSERT_TRUE(g);
     EXPECT_TRUE(g->viewable);
     EXPECT_TRUE(g->override_redirect);
-    ASSERT_TRUE(wait_for_frames(x, *preview, 1));
     // xwininfo lists the root's children from the top of the stack down, in hex.
     std::vector<unsigned long> stack;
     for (const std::string& id : root_children(x)) stack.push_back(std::stoul(id, nullptr, 16));
