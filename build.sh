@@ -8,6 +8,8 @@
 #                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
 #   ./build.sh bench   build everything, then run the benchmarks
 #   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
+#   ./build.sh mutants [--only ID,...]  the mutation run of scripts/mutants.table on the last
+#                      commit, in build/mutants/tree: which one-line faults the tests catch
 set -eu
 cd "$(dirname "$0")"
 
@@ -73,8 +75,13 @@ fuzz)
     cmake --build --preset fuzz
     fuzz/run.sh "${2:-60}"
     ;;
+mutants)
+    scripts/setup.sh mutants
+    shift
+    exec python3 scripts/mutants.py "$@"
+    ;;
 *)
-    echo "usage: $0 run|test|package|bench|fuzz [SECONDS]" >&2
+    echo "usage: $0 run|test|package|bench|fuzz [SECONDS]|mutants [--only ID,...]" >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
-# already. Usage: scripts/setup.sh build|package|test|soak|fuzz   (build: compilers and libraries;
+# already. Usage: scripts/setup.sh build|package|test|soak|fuzz|mutants   (build: compilers and libraries;
 # package: also the packaging tools, with `file`, which CPack's DEB generator needs; test: also
 # Wine, Xvfb, the sanitizer and fuzzing runtimes and the tools the end-to-end tests drive; soak:
-# what scripts/soak.sh needs; fuzz: clang and libFuzzer for ./build.sh fuzz). Needs root for apt.
+# what scripts/soak.sh needs; fuzz: clang and libFuzzer for ./build.sh fuzz; mutants: what test
+# needs, and Python for scripts/mutants.py). Needs root for apt.
 set -eu
 profile=${1:-build}
 
@@ -19,6 +20,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts"
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
+mutants_packages="python3"
 
 case $profile in
   build) wanted=$build_packages ;;
@@ -26,7 +28,8 @@ case $profile in
   test) wanted="$build_packages $package_packages $test_packages" ;;
   soak) wanted="$build_packages $soak_packages" ;;
   fuzz) wanted="$build_packages $fuzz_packages" ;;
-  *) echo "usage: $0 build|package|test|soak|fuzz" >&2; exit 2 ;;
+  mutants) wanted="$build_packages $package_packages $test_packages $mutants_packages" ;;
+  *) echo "usage: $0 build|package|test|soak|fuzz|mutants" >&2; exit 2 ;;
 esac
 
 missing=""

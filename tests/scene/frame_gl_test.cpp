@@ -108,12 +108,24 @@ TEST(frame_gl, creation_arms_the_timer_and_destruction_kills_it) {
     const platform::window_handle window = offscreen::open_window(64, 48);
     saver_proc(window, msg::WM_CREATE, 0, 0);
     EXPECT_TRUE(offscreen::timer_armed(window));
+    EXPECT_EQ(offscreen::timer_period(window), 50u) << "one frame every 50 ms";
     EXPECT_EQ(current_scene->viewport_width, 64);
     EXPECT_EQ(current_scene->viewport_height, 48);
     EXPECT_EQ(current_scene->image.texture_width, 32);
     saver_proc(window, msg::WM_DESTROY, 0, 0);
     EXPECT_FALSE(offscreen::timer_armed(window));
     offscreen::close_window(window);
+}
+
+// The saver makes its circle's display list once per process; the capture tool and these tests
+// may open window after window, and each one's first frame counts the circles.
+TEST(frame_gl, a_window_opened_after_another_counts_the_circles_too) {
+    for (int opened = 1; opened <= 2; ++opened) {
+        saver_window_fixture saver(64, 64);
+        saver_proc(saver.window, msg::WM_TIMER, 1, 0);
+        const std::vector<std::int32_t>& counts = current_scene->image.counts;
+        EXPECT_GT(*std::max_element(counts.begin(), counts.end()), 0) << "window " << opened;
+    }
 }
 
 TEST(frame_gl, a_view_without_width_skips_the_image_and_the_camera) {

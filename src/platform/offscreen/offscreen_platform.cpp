@@ -1,7 +1,7 @@
 // The seam without a window system, for vellomar-capture and the GL tests, which call the
 // saver procedure themselves. Map of the layers: docs/architecture.md.
 //  [x] real: the GL (OSMesa renders into each window's RGBA buffer), windows as memory buffers
-//      with their client size, and the timer as a flag that the caller reads
+//      with their client size, and the timer as a flag and a period that the caller reads
 //  [x] from posix/: clocks, sleep, threads, plain-byte command lines
 //  [ ] none: no message queue (get_message ends at once, posting drops), no dialogs, no cursor,
 //      no screen metrics, no crash guard (the body just runs); modules and registry from posix/
@@ -21,6 +21,7 @@ struct window_state {
     std::int32_t height;
     std::vector<std::uint8_t> pixels;
     bool timer_armed = false;
+    std::uint32_t timer_period = 0;
     int presented = 0;
 };
 
@@ -56,6 +57,11 @@ const std::vector<std::uint8_t>& window_pixels(platform::window_handle window) {
 bool timer_armed(platform::window_handle window) {
     const window_state* state = find(window);
     return state != nullptr && state->timer_armed;
+}
+
+std::uint32_t timer_period(platform::window_handle window) {
+    const window_state* state = find(window);
+    return state != nullptr && state->timer_armed ? state->timer_period : 0;
 }
 
 int presented_frames(platform::window_handle window) {
@@ -102,8 +108,11 @@ bool peek_remove_message(window_handle, std::uint32_t, std::uint32_t) { return f
 void post_quit_message(std::int32_t) {}
 lresult default_window_procedure(window_handle, std::uint32_t, wparam, lparam) { return 0; }
 
-void set_timer(window_handle window, std::uintptr_t, std::uint32_t) {
-    if (window_state* state = find(window)) state->timer_armed = true;
+void set_timer(window_handle window, std::uintptr_t, std::uint32_t milliseconds) {
+    if (window_state* state = find(window)) {
+        state->timer_armed = true;
+        state->timer_period = milliseconds;
+    }
 }
 void kill_timer(window_handle window, std::uintptr_t) {
     if (window_state* state = find(window)) state->timer_armed = false;

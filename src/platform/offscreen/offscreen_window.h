@@ -14,6 +14,8 @@ void close_window(platform::window_handle window);
 // The window's buffer: width x height RGBA pixels, bottom row first, as GL sees them.
 const std::vector<std::uint8_t>& window_pixels(platform::window_handle window);
 bool timer_armed(platform::window_handle window);
+// The period the timer was armed with, in milliseconds; 0 when it is not armed.
+std::uint32_t timer_period(platform::window_handle window);
 int presented_frames(platform::window_handle window);
 
 }  // namespace offscreen

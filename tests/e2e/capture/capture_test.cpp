@@ -46,10 +46,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Standard output comes back through a pipe of the test's own, read to the end.
-    run_result run(const std::string& arguments) const {
+    // Standard output comes back through a pipe of the test's own, read to the end. The shell
+    // runs `before` first.
+    run_result run(const std::string& arguments, const std::string& before = {}) const {
         const fs::path err = folder / "stderr";
-        const std::string command = std::string(VELLOMAR_CAPTURE) + " " + arguments + " 2>" + err.string();
+        const std::string command = before + std::string(VELLOMAR_CAPTURE) + " " + arguments + " 2>" + err.string();
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return {-1, "", "popen failed"};
         std::string out;
@@ -196,6 +197,8 @@ TEST_F(capture, bad_input_names_the_argument_and_leaves_no_file) {
         {"--seed 4294967296", "4294967296"},
         {"--seed", "--seed"},
         {"--frame " + (folder / "missing/f.png").string(), "missing/f.png"},
+        // The largest tick count is taken: the file, checked after the options, is what is refused.
+        {"--ticks 1000000 --frame " + (folder / "missing/f.png").string(), "missing/f.png"},
         {"--overlap " + (folder / "a-folder").string(), "a-folder"},
     };
     for (const auto& c : cases) {
@@ -290,6 +293,8 @@ TEST_F(capture, the_frame_goes_where_the_path_leads_and_replaces_only_regular_fi
         std::function<std::string(const fs::path&)> prepare;
         int status;
         std::function<void(const fs::path&, const run_result&)> check;
+        // Shell commands run before the program, in the same shell.
+        std::string before = {};
     } cases[] = {
         {"a regular file", "--size 64x48",
          [](const fs::path& f) {
@@ -300,7 +305,26 @@ TEST_F(capture, the_frame_goes_where_the_path_leads_and_replaces_only_regular_fi
          [](const fs::path& f, const run_result&) {
              expect_png_file(f / "out.png", 64, 48);
              EXPECT_EQ(entries(f), std::vector<std::string>{"out.png"});
+             // An ordinary file, as the process's umask makes one, not the temporary file's 0600.
+             const mode_t mask = ::umask(0);
+             ::umask(mask);
+             struct stat status {};
+             ASSERT_EQ(::stat((f / "out.png").c_str(), &status), 0);
+             EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
          }},
+        // A file size limit of 4 KiB (8 blocks of 512 bytes) makes the write fail half-way, with
+        // EFBIG once SIGXFSZ is ignored: the older file stays, and the temporary file goes.
+        {"a regular file, the write failing", "--size 800x600",
+         [](const fs::path& f) {
+             std::ofstream(f / "out.png") << "an older picture";
+             return (f / "out.png").string();
+         },
+         2,
+         [](const fs::path& f, const run_result&) {
+             EXPECT_EQ(slurp(f / "out.png"), "an older picture");
+             EXPECT_EQ(entries(f), std::vector<std::string>{"out.png"});
+         },
+         "trap '' XFSZ; ulimit -f 8;"},
         {"a symlink", "--size 64x48",
          [](const fs::path& f) {
              fs::create_directory(f / "pictures");
@@ -417,6 +441,17 @@ TEST_F(capture, the_frame_goes_where_the_path_leads_and_replaces_only_regular_fi
              EXPECT_TRUE(is_type(f / "loop.png", S_IFLNK));
              EXPECT_EQ(entries(f), std::vector<std::string>{"loop.png"});
          }},
+        {"/dev/null", "--size 64x48", [](const fs::path&) { return std::string("/dev/null"); }, 0,
+         [](const fs::path&, const run_result&) {
+             EXPECT_TRUE(is_type("/dev/null", S_IFCHR));
+             EXPECT_TRUE(leftovers_of("/dev/null").empty());
+         }},
+        {"- with the overlap on standard output too", "--size 64x48 --overlap -",
+         [](const fs::path&) { return std::string("-"); }, 2,
+         [](const fs::path& f, const run_result& r) {
+             EXPECT_TRUE(r.out.empty()) << "refused before any picture";
+             EXPECT_TRUE(entries(f).empty());
+         }},
         {"- with the trace on standard output", "--size 64x48 --trace",
          [](const fs::path&) { return std::string("-"); }, 2,
          [](const fs::path& f, const run_result& r) {
@@ -430,7 +465,7 @@ TEST_F(capture, the_frame_goes_where_the_path_leads_and_replaces_only_regular_fi
         const fs::path f = folder / ("case-" + std::to_string(++number));
         fs::create_directory(f);
         const std::string path = c.prepare(f);
-        const run_result r = run(c.options + " --ticks 3 --frame " + path);
+        const run_result r = run(c.options + " --ticks 3 --frame " + path, c.before);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.status == 0) {
             EXPECT_EQ(r.err, "");

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "x11_session.h"
@@ -169,6 +171,70 @@ TEST_F(x11_saver, buttons_1_to_3_close_it_and_the_wheel_does_not) {
     expect_ends_with_0(saver, "a key after the wheel");
 }
 
+TEST_F(x11_saver, another_client_taking_the_focus_ends_it_with_0) {
+    open_parent("another client", 200, 100);
+    start_full_screen();
+    ASSERT_EQ(x.tool({"xdotool", "windowfocus", parent.id}).status, 0);
+    expect_ends_with_0(saver, "the focus went to another client");
+}
+
+// The saver cannot have the pointer while another client holds it; it takes it once that client
+// lets go, and the mouse then ends it.
+TEST_F(x11_saver, a_pointer_held_by_another_client_at_start_is_taken_once_let_go) {
+    const auto another_client_holds = [this] {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (run({GRAB_POINTER, "try"}, {x.environment()}).status == 1) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    };
+    process holder = spawn({GRAB_POINTER, "hold"}, {x.environment()}, 300s);
+    ASSERT_TRUE(another_client_holds()) << "the holder never held the pointer";
+    start_full_screen();
+    stop(holder);
+    EXPECT_TRUE(another_client_holds()) << "the saver never took the pointer";
+    ASSERT_EQ(x.tool({"xdotool", "mousemove", "220", "200"}).status, 0);
+    expect_ends_with_0(saver, "a movement of 20 pixels");
+}
+
+// Figures of the whole process over a few seconds, bounded generously: at 800x600 the saver
+// takes about a tenth of a core and its threads wake about 200 times a second (a frame every
+// 50 ms, the pacing thread's 50 ms cycle, Mesa's render threads for each frame).
+TEST_F(x11_saver, full_screen_takes_well_under_one_core_and_sleeps_between_frames) {
+    start_full_screen();
+    const pid_t program = program_pid(saver);
+    ASSERT_GT(program, 0);
+    // Voluntary context switches of all its threads: each time one of them went to sleep.
+    const auto wakeups = [program]() -> std::optional<long> {
+        long sum = 0;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", error)) {
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+        if (error) return std::nullopt;
+        return sum;
+    };
+    const std::optional<std::chrono::milliseconds> cpu_before = cpu_time(program);
+    const std::optional<long> wakeups_before = wakeups();
+    const auto since = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(5s);
+    const std::optional<std::chrono::milliseconds> cpu_after = cpu_time(program);
+    const std::optional<long> wakeups_after = wakeups();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    ASSERT_TRUE(cpu_before && cpu_after && wakeups_before && wakeups_after);
+    const double cpu_per_second = std::chrono::duration<double>(*cpu_after - *cpu_before).count() / seconds;
+    const double wakeups_per_second = static_cast<double>(*wakeups_after - *wakeups_before) / seconds;
+    std::printf("over %.1f s: %.3f CPU seconds a second, %.0f wakeups a second\n", seconds, cpu_per_second,
+                wakeups_per_second);
+    EXPECT_LT(cpu_per_second, 0.75);
+    EXPECT_LT(wakeups_per_second, 1500) << "a thread that sleeps in microseconds wakes thousands of times a second";
+    ASSERT_EQ(x.tool({"xdotool", "key", "a"}).status, 0);
+    expect_ends_with_0(saver, "a key");
+}
+
 TEST_F(x11_saver, a_second_full_screen_start_exits_0_and_the_first_runs_on) {
     start_full_screen();
     const command_result second = run_saver(x, {"/s"});
@@ -228,6 +294,30 @@ TEST_F(x11_saver, root_without_xscreensaver_draws_on_the_root_window) {
     const std::optional<picture> shown = wait_for_drawing(x, "root");
     ASSERT_TRUE(shown);
     expect_the_figure(*shown, "the root window");
+    ::kill(saver.pid, SIGTERM);
+    EXPECT_TRUE(wait_for_exit(saver, 30s));
+}
+
+// No window manager frames or moves it, and it stays below the other clients' windows, as a
+// desktop's background does.
+TEST_F(x11_saver, root_without_xscreensaver_is_a_window_no_manager_takes_below_the_others) {
+    open_parent("another client", 200, 100);
+    saver = start_saver(x, {"-root"});
+    const auto preview = wait_for_window(x, "Preview");
+    ASSERT_TRUE(preview);
+    // Named before it is mapped; mapped, and put below, before its first frame.
+    ASSERT_TRUE(wait_for_drawing(x, "root"));
+    const std::optional<geometry> g = window_geometry(x, *preview);
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->viewable);
+    EXPECT_TRUE(g->override_redirect);
+    // xwininfo lists the root's children from the top of the stack down, in hex.
+    std::vector<unsigned long> stack;
+    for (const std::string& id : root_children(x)) stack.push_back(std::stoul(id, nullptr, 16));
+    const auto at = [&stack](const std::string& id) { return std::find(stack.begin(), stack.end(), std::stoul(id)); };
+    ASSERT_NE(at(*preview), stack.end());
+    ASSERT_NE(at(parent.id), stack.end());
+    EXPECT_GT(at(*preview), at(parent.id)) << "the saver's window is above the other client's";
     ::kill(saver.pid, SIGTERM);
     EXPECT_TRUE(wait_for_exit(saver, 30s));
 }

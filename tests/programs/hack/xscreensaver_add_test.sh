@@ -1,7 +1,9 @@
 #!/bin/sh
 # One case of vellomar-xscreensaver-add: a ~/.xscreensaver before (none when the case has no
-# `before`), the file expected after (unchanged when the case has no `after`) and the entry
-# number it reports for the new line. A second run must change nothing.
+# `before`), the file expected after (unchanged when the case has no `after`), the entry
+# number it reports for the new line, a text its message must hold (`message`), its arguments
+# (`arguments`, none by default) and its exit status (`status`, 0 by default). A second run
+# must change nothing.
 #   xscreensaver_add_test.sh SCRIPT CASE_FOLDER
 set -eu
 script=$1
@@ -17,8 +19,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 expected=$case_dir/after
 [ -f "$expected" ] || expected=$case_dir/before
 
-said=$(HOME=$home "$script") || fail "exit status $? on the first run"
-echo "$said"
+arguments=
+[ -f "$case_dir/arguments" ] && arguments=$(cat "$case_dir/arguments")
+status=0
+[ -f "$case_dir/status" ] && status=$(cat "$case_dir/status")
+
+# $arguments unquoted: one argument per word.
+run_it() {
+    ran=0
+    # shellcheck disable=SC2086
+    said=$(HOME=$home "$script" $arguments 2>&1) || ran=$?
+    echo "$said"
+    [ "$ran" -eq "$status" ] || fail "exit status $ran on the $1 run, not $status"
+}
+run_it first
 diff -u "$expected" "$file" || fail "the file differs from $expected"
 if [ -f "$case_dir/after" ] && [ -f "$case_dir/before" ]; then
     cmp "$case_dir/before" "$backup" || fail "the backup is not the file as it was"
@@ -33,9 +47,17 @@ if [ -f "$case_dir/position" ]; then
     esac
 fi
 
+if [ -f "$case_dir/message" ]; then
+    message=$(cat "$case_dir/message")
+    case $said in
+    *"$message"*) ;;
+    *) fail "the message does not say: $message" ;;
+    esac
+fi
+
 cp "$file" "$home/first"
 [ -e "$backup" ] && cp "$backup" "$home/first-backup"
-HOME=$home "$script" || fail "exit status $? on the second run"
+run_it second
 cmp "$home/first" "$file" || fail "the second run changed the file"
 [ ! -e "$backup" ] || cmp "$home/first-backup" "$backup" || fail "the second run changed the backup"
 echo "PASS"
