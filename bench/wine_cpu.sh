@@ -10,8 +10,8 @@ set -euo pipefail
 native=${1:-build/native}/src/programs/hack/vellomar
 scr=${2:-build/windows64}/vellomar.scr
 seconds=${3:-20}
-# Wine's first frame comes after the prefix's services have started and WGL has loaded.
-warm_up=5
+# After the first picture.
+warm_up=3
 hz=$(getconf CLK_TCK)
 wine64=/usr/lib/wine/wine64
 wineserver64=/usr/lib/wine/wineserver64
@@ -58,8 +58,21 @@ xvfb=$(child "$server_guard")
 export DISPLAY=":$(cat "$work/display")"
 
 echo "making a 64-bit Wine prefix (a minute or two)..." >&2
+mkdir -p "$WINEPREFIX"
 "$wineserver64" -p
 timeout 600 "$wine64" wineboot -i >"$work/wineboot.log" 2>&1
+
+# Waits until the screen shows more than black: the saver's first frames.
+picture_shows() {
+    local tries
+    for tries in $(seq 600); do
+        import -window root -depth 8 "$work/screen.png" 2>/dev/null &&
+            awk -v m="$(convert "$work/screen.png" -format '%[fx:mean]' info: 2>/dev/null)" 'BEGIN { exit !(m > 0.02) }' &&
+            return 0
+        sleep 0.2
+    done
+    return 1
+}
 
 # "pid ticks" of the one process (process PID) or of every process of the prefix (prefix).
 sample() { if [ "$1" = prefix ]; then prefix_ticks; else echo "$2 $(ticks "$2")"; fi; }
@@ -70,12 +83,14 @@ measure() {
     shift
     timeout $((seconds + warm_up + 120)) "$@" >/dev/null 2>&1 &
     guard=$!
+    picture_shows || { echo "$*: no picture within two minutes" >&2; return 1; }
     sleep "$warm_up"
     pid=$(child "$guard")
     s0=$(ticks "$xvfb")
     sample "$what" "$pid" >"$work/before"
     sleep "$seconds"
     sample "$what" "$pid" >"$work/after"
+    kill -0 "$pid" 2>/dev/null || { echo "$*: ended before the measurement did" >&2; return 1; }
     s1=$(ticks "$xvfb")
     timeout 10 xdotool key Escape
     wait "$guard" || true

@@ -3,7 +3,7 @@
 # already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz   (build: compilers and
 # libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
 # test: also Wine, Xvfb, the sanitizer and fuzzing runtimes and the tools the end-to-end tests
-# drive; bench: also Xvfb, xdotool and 64-bit Wine for bench/wine_cpu.sh; soak: what
+# drive; bench: also Xvfb, xdotool, ImageMagick and 64-bit Wine for bench/wine_cpu.sh; soak: what
 # scripts/soak.sh needs; fuzz: clang and libFuzzer for ./build.sh fuzz). Needs root for apt.
 set -eu
 profile=${1:-build}
@@ -18,7 +18,7 @@ package_packages="nsis file"
 test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts"
-bench_packages="xvfb xauth xdotool procps wine wine64 libgl1-mesa-dri"
+bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri"
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
 
