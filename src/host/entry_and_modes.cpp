@@ -20,7 +20,7 @@ const char* skip_spaces(const char* text) {
 }
 
 // A missing, zero or dead handle gives way to the foreground window.
-platform::window_handle parent_or_foreground(std::uint32_t handle) {
+platform::window_handle parent_or_foreground(platform::window_handle handle) {
     if (handle != 0 && platform::is_window(handle)) {
         return handle;
     }
@@ -35,7 +35,7 @@ std::int32_t dispatch_switch(const char* tail) {
     case saver_switch::full_screen:
         return run_saver_window(0);
     case saver_switch::preview: {
-        const std::uint32_t handle = parse_window_handle(skip_spaces(reading.after_letter));
+        const platform::window_handle handle = parse_window_handle(skip_spaces(reading.after_letter));
         if (handle == 0 || !platform::is_window(handle)) {
             return -1;
         }
@@ -43,7 +43,7 @@ std::int32_t dispatch_switch(const char* tail) {
     }
     case saver_switch::configure: {
         const char* at = reading.after_letter;
-        const std::uint32_t handle = *at == ':' ? parse_window_handle(at + 1) : 0;
+        const platform::window_handle handle = *at == ':' ? parse_window_handle(at + 1) : 0;
         return show_config_dialog(parent_or_foreground(handle));
     }
     case saver_switch::change_password:
@@ -87,14 +87,8 @@ std::int32_t saver_main(platform::instance_handle instance, const char* tail) {
     return dispatch.result;
 }
 
-std::uint32_t parse_window_handle(const char* text) {
-    std::uint32_t value = 0;
-    // Compared as signed, so bytes 0x80 and above end the number.
-    for (signed char digit = static_cast<signed char>(*text); digit >= '0' && digit <= '9';
-         digit = static_cast<signed char>(*++text)) {
-        value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-    }
-    return value;
+platform::window_handle parse_window_handle(const char* text) {
+    return parse_decimal_handle<platform::window_handle>(text);
 }
 
 std::int32_t show_config_dialog(platform::window_handle parent) {
