@@ -122,18 +122,41 @@ std::uint32_t read_window_id(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
-launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
-    if (!arguments.empty() && is_x_option(arguments.front())) {
-        return read_x_options(arguments, xscreensaver_window);
-    }
+launch read_options(const std::vector<std::string>& given, const char* xscreensaver_window) {
+    // --x11 comes first, before the mode it applies to.
+    const bool x11 = !given.empty() && is_option(given.front(), "x11");
+    const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
     launch plan;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        plan.switches += (i == 0 ? "" : " ") + arguments[i];
+    if (arguments.size() == 1 && is_option(arguments.front(), "background")) {
+        plan.what = launch::kind::background;
+        plan.needs_display = true;
+    } else if (!arguments.empty() && is_x_option(arguments.front())) {
+        plan = read_x_options(arguments, xscreensaver_window);
+    } else {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            plan.switches += (i == 0 ? "" : " ") + arguments[i];
+        }
+        const char letter = first_switch(plan.switches);
+        if (!reads_a_mode(letter)) return refuse();
+        plan.needs_display = draws(letter);
     }
-    const char letter = first_switch(plan.switches);
-    if (!reads_a_mode(letter)) return refuse();
-    plan.needs_display = draws(letter);
+    plan.x11 = x11 && plan.what != launch::kind::refused;
     return plan;
+}
+
+bool on_wayland(const launch& plan, const char* wayland_display) {
+    if (plan.x11 || wayland_display == nullptr || *wayland_display == '\0') return false;
+    switch (plan.what) {
+    case launch::kind::own_window:
+    case launch::kind::background:
+        return true;
+    case launch::kind::switches: {
+        const char letter = first_switch(plan.switches);
+        return letter == 's' || letter == 'S';
+    }
+    default:
+        return false;
+    }
 }
 
 }  // namespace hack
