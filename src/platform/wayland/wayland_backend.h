@@ -12,6 +12,10 @@ namespace wayland {
 // The command line the host reads, program name first.
 void set_command_line(std::string line);
 
+// A saver under the supervisor leaves the report of a lost compositor to it, which sees the loss
+// too: one line for the fault, not one per output.
+void leave_loss_report_to_supervisor();
+
 // Connects to the compositor that WAYLAND_DISPLAY names, once; false when there is none.
 bool connect();
 
@@ -19,8 +23,19 @@ bool connect();
 bool has_layer_shell();
 bool has_xdg_shell();
 
-// The outputs announced so far, by their names (such as "HEADLESS-1"), in the order they came.
-std::vector<std::string> output_names();
+// An output as the compositor describes it: its name (such as "HEADLESS-1"), its size in surface
+// coordinates and its scale.
+struct output_description {
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t scale = 1;
+
+    bool operator==(const output_description&) const = default;
+};
+
+// The outputs announced so far and named, in the order they came.
+std::vector<output_description> outputs();
 
 // Binds the saver of this process to the named output: /s covers it, --background lies on it.
 // false when there is no output of that name.

@@ -49,7 +49,8 @@ std::vector<platform::message> translate_input(const input_event& event, input_s
         }
         state.x = event.x;
         state.y = event.y;
-        break;
+        // Where the pointer comes back, it may have moved while away.
+        return {{saver, msg::WM_MOUSEMOVE, 0, client_point(state, scale)}};
     case input_event::kind::pointer_leave:
         break;
     case input_event::kind::pointer_motion:

@@ -104,7 +104,14 @@ const wl_registry_listener registry_listener{global_added, global_removed};
 
 }  // namespace
 
+namespace {
+bool loss_reported_by_supervisor = false;
+}  // namespace
+
+void leave_loss_report_to_supervisor() { loss_reported_by_supervisor = true; }
+
 void connection_lost() {
+    if (loss_reported_by_supervisor) _exit(255);
     const char* name = std::getenv("WAYLAND_DISPLAY");
     const int error = wl.display != nullptr ? wl_display_get_error(wl.display) : 0;
     std::fprintf(stderr, "vellomar: lost the connection to the Wayland compositor %s%s\n", name != nullptr ? name : "",
@@ -126,6 +133,8 @@ void dispatch_pending() {
         wl_display_cancel_read(wl.display);
     }
     if (wl_display_dispatch_pending(wl.display) < 0) connection_lost();
+    // What the handlers asked, such as binding a new output, goes out before anyone waits.
+    if (wl_display_flush(wl.display) < 0 && errno != EAGAIN) connection_lost();
 }
 
 void roundtrip() {
@@ -154,12 +163,14 @@ bool connect() {
 bool has_layer_shell() { return wl.layer_shell != nullptr; }
 bool has_xdg_shell() { return wl.wm_base != nullptr; }
 
-std::vector<std::string> output_names() {
-    std::vector<std::string> names;
+std::vector<output_description> outputs() {
+    std::vector<output_description> described;
     for (const auto& output : wl.outputs) {
-        if (!output->name.empty()) names.push_back(output->name);
+        if (!output->name.empty()) {
+            described.push_back({output->name, output->logical_width, output->logical_height, output->scale});
+        }
     }
-    return names;
+    return described;
 }
 
 bool bind_output(const std::string& name) {

@@ -52,14 +52,19 @@ pid_t start_child(const std::string& program, mode m, const std::string& output)
     return pid;
 }
 
+struct child {
+    pid_t pid;
+    wayland::output_description output;  // as it was when the child started
+};
+
 struct family {
-    std::map<std::string, pid_t> by_output;  // the children of outputs that are there
-    std::set<pid_t> leaving;                 // children whose output went, being ended
+    std::map<std::string, child> by_output;  // the children of outputs that are there
+    std::set<pid_t> leaving;                 // children whose output went or changed, being ended
 
     void end_all() {
-        for (const auto& [output, pid] : by_output) {
-            kill(pid, SIGTERM);
-            leaving.insert(pid);
+        for (const auto& [output, c] : by_output) {
+            kill(c.pid, SIGTERM);
+            leaving.insert(c.pid);
         }
         by_output.clear();
         for (const pid_t pid : leaving) waitpid(pid, nullptr, 0);
@@ -67,22 +72,28 @@ struct family {
     }
 };
 
-// Starts children for new outputs and ends those whose output went.
+bool present(const std::vector<wayland::output_description>& outputs, const std::string& name) {
+    return std::any_of(outputs.begin(), outputs.end(),
+                       [&name](const wayland::output_description& o) { return o.name == name; });
+}
+
+// Starts children for new outputs and ends those whose output went. An output that changed its
+// size or scale gets a new child: the saver's scene fits the size its window had at creation.
 void follow_outputs(family& children, mode m, const std::string& program) {
-    const std::vector<std::string> names = wayland::output_names();
+    const std::vector<wayland::output_description> outputs = wayland::outputs();
     for (auto it = children.by_output.begin(); it != children.by_output.end();) {
-        if (std::find(names.begin(), names.end(), it->first) == names.end()) {
-            kill(it->second, SIGTERM);
-            children.leaving.insert(it->second);
+        if (std::find(outputs.begin(), outputs.end(), it->second.output) == outputs.end()) {
+            kill(it->second.pid, SIGTERM);
+            children.leaving.insert(it->second.pid);
             it = children.by_output.erase(it);
         } else {
             ++it;
         }
     }
-    for (const std::string& name : names) {
-        if (children.by_output.contains(name)) continue;
-        const pid_t pid = start_child(program, m, name);
-        if (pid > 0) children.by_output.emplace(name, pid);
+    for (const wayland::output_description& output : outputs) {
+        if (children.by_output.contains(output.name)) continue;
+        const pid_t pid = start_child(program, m, output.name);
+        if (pid > 0) children.by_output.emplace(output.name, child{pid, output});
     }
 }
 
@@ -119,17 +130,21 @@ int supervise(mode m, const std::string& program) {
             // A child whose output has just gone ends too; the compositor told us of the output
             // before it answers this.
             wayland::sync();
-            const std::vector<std::string> names = wayland::output_names();
             const auto own = std::find_if(children.by_output.begin(), children.by_output.end(),
-                                          [ended](const auto& entry) { return entry.second == ended; });
+                                          [ended](const auto& entry) { return entry.second.pid == ended; });
             if (own == children.by_output.end()) continue;
-            if (std::find(names.begin(), names.end(), own->first) == names.end()) {
+            if (!present(wayland::outputs(), own->first)) {
                 children.by_output.erase(own);
                 continue;
             }
+            const int status = status_of(raw);
+            if (status != 0) {
+                std::fprintf(stderr, "vellomar: the saver on the output %s ended with status %d\n", own->first.c_str(),
+                             status);
+            }
             children.by_output.erase(own);
             children.end_all();
-            return status_of(raw);
+            return status;
         }
     }
 }

@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     const bool window = mode == "window";
     if (!full_screen && !background && !window) return refuse();
 
+    const bool under_supervisor = arguments.size() == 2;
+    if (under_supervisor) wayland::leave_loss_report_to_supervisor();
     if (!wayland::connect()) {
+        // A compositor gone as the child starts: the supervisor sees it too and says so.
+        if (under_supervisor) return -1;
         const char* name = std::getenv("WAYLAND_DISPLAY");
         std::fprintf(stderr, "vellomar: cannot connect to the Wayland compositor %s\n", name != nullptr ? name : "");
         return -1;
