@@ -23,7 +23,8 @@ void expect_centred(const picture& p, const std::string& output) {
 
 // How sharp the figure's edges are: the mean of the largest 1 % of steps between neighbouring
 // pixels (grey, r + g + b), relative to the brightest pixel. A picture drawn at half the
-// resolution and enlarged twice has its steps spread over two pixels: about half as large.
+// resolution and enlarged twice smoothly has its steps spread over two pixels: about half as
+// large (0.020 against 0.038 in a trial, where the one drawn at scale 2 had 0.031).
 double edge_sharpness(const picture& p) {
     const int brightest = measure_figure(p).brightest;
     std::vector<int> steps;
@@ -39,6 +40,25 @@ double edge_sharpness(const picture& p) {
     double sum = 0;
     for (std::size_t i = 0; i < top; ++i) sum += steps[i];
     return sum / top / std::max(brightest, 1);
+}
+
+// How much more often a pixel at an even column equals its right neighbour than one at an odd
+// column does, over the figure (pairs not both black). A picture enlarged twice by repeating
+// pixels, as a compositor's nearest filter does, has every even pair equal: about 0.4 more
+// than the odd ones. One drawn at its own resolution has no such rhythm: about 0.
+double pixel_doubling(const picture& p) {
+    int pairs[2] = {};
+    int equal[2] = {};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x + 1 < p.width; ++x) {
+            const std::uint8_t* a = p.at(x, y);
+            const std::uint8_t* b = p.at(x + 1, y);
+            if (a[0] + a[1] + a[2] == 0 && b[0] + b[1] + b[2] == 0) continue;
+            ++pairs[x % 2];
+            if (std::equal(a, a + 3, b)) ++equal[x % 2];
+        }
+    }
+    return static_cast<double>(equal[0]) / std::max(pairs[0], 1) - static_cast<double>(equal[1]) / std::max(pairs[1], 1);
 }
 
 class wayland_saver : public ::testing::Test {
@@ -71,8 +91,10 @@ TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_a
     EXPECT_EQ(second_shot->height, 720);
     expect_centred(*first_shot, "HEADLESS-1");
     expect_centred(*second_shot, second);
-    // Drawn at the output's resolution, not enlarged: its edges as sharp as those at scale 1.
+    // Drawn at the output's resolution, not enlarged: its edges as sharp as those at scale 1
+    // (a smooth enlargement halves them), and no pixels repeated in pairs (a nearest one).
     EXPECT_GT(edge_sharpness(*second_shot), 0.7 * edge_sharpness(*first_shot));
+    EXPECT_LT(std::abs(pixel_doubling(*second_shot)), 0.1);
 
     const std::optional<int> status = sway->key_until_exit(saver, "a");
     ASSERT_TRUE(status) << "a key did not end /s";
