@@ -31,7 +31,7 @@ measure() {
     sleep "$seconds"
     p1=$(ticks $pids); s1=$(ticks "$server")
     kill "$guard"
-    wait "$guard" || true
+    { wait "$guard" || true; } 2>/dev/null
     echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
 }
 
