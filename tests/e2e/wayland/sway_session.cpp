@@ -17,18 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Polls until the file has that many lines.
 bool wait_for_lines(const std::string& path, int count) {
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
-        std::istringstream text(slurp(path));
+        std::istringstream text(file_bytes(path));
         int lines = 0;
         for (std::string line; std::getline(text, line);) ++lines;
         if (lines >= count) return true;
@@ -108,8 +101,8 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
             if (swaymsg({"-t", "get_outputs"}).status != 0) socket.clear();
         }
     }
-    if (socket.empty()) throw std::runtime_error("sway did not start: " + slurp(folder + "/sway.log"));
-    compositor_pid = std::stoi(slurp(folder + "/sway.pid"));
+    if (socket.empty()) throw std::runtime_error("sway did not start: " + file_bytes(folder + "/sway.log"));
+    compositor_pid = std::stoi(file_bytes(folder + "/sway.pid"));
 }
 
 sway_session::~sway_session() {
@@ -217,10 +210,10 @@ process sway_session::start(const std::vector<std::string>& argv, const std::str
 }
 
 void sway_session::signal(const std::string& log, int number) const {
-    const std::string pid = slurp(log_path(log) + ".pid");
+    const std::string pid = file_bytes(log_path(log) + ".pid");
     if (pid.empty() || ::kill(std::stoi(pid), number) != 0) throw std::runtime_error("no program of " + log);
 }
 
-std::string sway_session::log_text(const std::string& log) const { return slurp(log_path(log)); }
+std::string sway_session::log_text(const std::string& log) const { return file_bytes(log_path(log)); }
 
 }  // namespace e2e
