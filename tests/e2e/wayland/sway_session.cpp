@@ -66,6 +66,10 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
         why_not = cannot;
         return;
     }
+    if (run({"runuser", "-u", user, "--", "test", "-x", WAYLAND_POINTER}).status != 0) {
+        why_not = "the user " + user + " cannot run the programs of this build tree (is a folder above it closed to others?)";
+        return;
+    }
     std::string pattern = (fs::temp_directory_path() / "vellomar-sway-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     folder = pattern;
