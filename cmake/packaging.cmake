@@ -13,7 +13,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vellomar)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vellomar maintainers <maintainers@users.noreply.c-seed-30afe182.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overlapping circles screen saver for XScreenSaver")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overlapping circles screen saver for XScreenSaver and Wayland")
 set(CPACK_PACKAGE_DESCRIPTION
 "Vellomar (additive) is an OpenGL screen saver. Forty-six circles are drawn
 additively, so that the graphics card counts how many of them cover each
@@ -22,7 +22,10 @@ and seen from above through a camera that slowly turns.
 .
 The package holds the XScreenSaver hack with its description,
 vellomar-xscreensaver-add, which adds it to the user's list of savers, and
-vellomar-capture, which renders the saver without a display to PNG files.")
+vellomar-capture, which renders the saver without a display to PNG files.
+In a Wayland session (sway, Hyprland, KDE Plasma) vellomar runs natively:
+full screen on every output for an idle daemon such as swayidle, or on the
+background layer, also behind swaylock-plugin's lock screen.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -7,7 +7,8 @@
 // reads from a whole decimal number, or from whole hex digits after 0x, within 32 bits; the
 // design's switches pass through unchanged; for XScreenSaver's options the last mode counts,
 // -geometry takes WxH with sides 1 to 32767, and only an unreadable window id is named in the
-// complaint.
+// complaint. A first --x11 is taken off before all that and marks the plan; a lone --background
+// is the background plan.
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -66,6 +67,7 @@ struct model_plan {
     std::int32_t width = 1280;
     std::int32_t height = 720;
     bool needs_display = false;
+    bool x11 = false;
     std::vector<std::string> names;  // what the complaint must name; none: no complaint
 };
 
@@ -85,7 +87,7 @@ char host_letter(const std::string& switches) {
     return at < switches.size() ? switches[at] : '\0';
 }
 
-model_plan model_options(const std::vector<std::string>& arguments, const std::optional<std::string>& variable) {
+model_plan model_x_and_switches(const std::vector<std::string>& arguments, const std::optional<std::string>& variable) {
     const auto x_option = [](const std::string& a) {
         return named(a, "root") || named(a, "window-id") || named(a, "window") || named(a, "geometry");
     };
@@ -136,6 +138,20 @@ model_plan model_options(const std::vector<std::string>& arguments, const std::o
     return plan;
 }
 
+model_plan model_options(const std::vector<std::string>& given, const std::optional<std::string>& variable) {
+    const bool x11 = !given.empty() && named(given.front(), "x11");
+    const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
+    model_plan plan;
+    if (arguments.size() == 1 && named(arguments.front(), "background")) {
+        plan.what = kind::background;
+        plan.needs_display = true;
+    } else {
+        plan = model_x_and_switches(arguments, variable);
+    }
+    plan.x11 = x11 && plan.what != kind::refused;
+    return plan;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -161,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const hack::launch plan = hack::read_options(arguments, variable ? variable->c_str() : nullptr);
     const model_plan wanted = model_options(arguments, variable);
-    if (plan.what != wanted.what || plan.needs_display != wanted.needs_display ||
+    if (plan.what != wanted.what || plan.needs_display != wanted.needs_display || plan.x11 != wanted.x11 ||
         (wanted.what == kind::switches && plan.switches != wanted.switches) ||
         (wanted.what == kind::preview && plan.window != wanted.window) ||
         (wanted.what == kind::own_window && (plan.width != wanted.width || plan.height != wanted.height)) ||

@@ -5,8 +5,7 @@
 //   x11_window.cpp   windows, the own window of -window, the cursor and input grabs
 //   x11_events.cpp   the message queue and the timers, fed from the connection's events
 //   x11_opengl.cpp   GLX: the frame-buffer configuration, contexts and swaps
-//   x11_guard.cpp    the crash guard
-//  [x] from posix/: clocks, sleep, threads, plain-byte command lines
+//  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
 //  [ ] none: modules, registry and input methods from posix/ answer "none"
 //
 // This header is what those files share, and is the backend's own: nothing outside

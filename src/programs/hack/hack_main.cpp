@@ -1,7 +1,14 @@
 // vellomar: the saver on X11. The design's switches go to the host as they are; XScreenSaver's
 // options become a preview in the window they name, whose handle is the X window id in decimal.
+// In a Wayland session, /s, -window and --background run vellomar-wayland, which sits beside
+// this program: each program links one backend, as the seam has one implementation per program.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,12 +17,46 @@
 #include "platform/x11/x11_backend.h"
 #include "programs/hack/hack_options.h"
 
+namespace {
+
+std::string wayland_program() {
+    std::vector<char> path(PATH_MAX);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    std::string own = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
+    return own.substr(0, own.rfind('/') + 1) + "vellomar-wayland";
+}
+
+int run_on_wayland(const hack::launch& plan) {
+    std::vector<std::string> arguments = {wayland_program()};
+    if (plan.what == hack::launch::kind::own_window) {
+        arguments.insert(arguments.end(), {"window", std::to_string(plan.width), std::to_string(plan.height)});
+    } else if (plan.what == hack::launch::kind::background) {
+        arguments.emplace_back("background");
+    } else {
+        arguments.emplace_back("full-screen");
+    }
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "vellomar: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const hack::launch plan = hack::read_options(arguments, std::getenv("XSCREENSAVER_WINDOW"));
     if (plan.what == hack::launch::kind::refused) {
         if (!plan.complaint.empty()) std::fprintf(stderr, "%s\n", plan.complaint.c_str());
         std::fprintf(stderr, "%s\n", hack::usage_line);
+        return -1;
+    }
+    if (hack::on_wayland(plan, std::getenv("WAYLAND_DISPLAY"))) return run_on_wayland(plan);
+    if (plan.what == hack::launch::kind::background) {
+        std::fprintf(stderr, "vellomar: --background draws on the background layer of a Wayland compositor, and "
+                             "WAYLAND_DISPLAY names none%s\n", plan.x11 ? " that --x11 lets it use" : "");
         return -1;
     }
     if (plan.needs_display && !x11::open_display()) {

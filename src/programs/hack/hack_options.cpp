@@ -19,6 +19,13 @@ bool is_x_option(const std::string& argument) {
            is_option(argument, "geometry");
 }
 
+// The mode that the host will run for these switches: it reads the same line again when it runs,
+// so the grammar is asked here rather than repeated.
+saver_switch mode_of(const std::string& switches) {
+    const std::string line = command_line(switches);
+    return read_switch(command_tail(line.c_str())).mode;
+}
+
 // X coordinates are 16-bit.
 constexpr std::uint32_t largest_side = 32767;
 
@@ -93,21 +100,39 @@ std::uint32_t read_window_id(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
-launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window) {
-    if (!arguments.empty() && is_x_option(arguments.front())) {
-        return read_x_options(arguments, xscreensaver_window);
-    }
+launch read_options(const std::vector<std::string>& given, const char* xscreensaver_window) {
+    // --x11 comes first, before the mode it applies to.
+    const bool x11 = !given.empty() && is_option(given.front(), "x11");
+    const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
     launch plan;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        plan.switches += (i == 0 ? "" : " ") + arguments[i];
+    if (arguments.size() == 1 && is_option(arguments.front(), "background")) {
+        plan.what = launch::kind::background;
+        plan.needs_display = true;
+    } else if (!arguments.empty() && is_x_option(arguments.front())) {
+        plan = read_x_options(arguments, xscreensaver_window);
+    } else {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            plan.switches += (i == 0 ? "" : " ") + arguments[i];
+        }
+        const saver_switch mode = mode_of(plan.switches);
+        if (mode == saver_switch::refused) return refuse();
+        plan.needs_display = mode == saver_switch::full_screen || mode == saver_switch::preview;
     }
-    // The host reads the same line again when it runs; here it only says whether the switch names
-    // a mode, and whether that mode draws.
-    const std::string line = command_line(plan.switches);
-    const saver_switch mode = read_switch(command_tail(line.c_str())).mode;
-    if (mode == saver_switch::refused) return refuse();
-    plan.needs_display = mode == saver_switch::full_screen || mode == saver_switch::preview;
+    plan.x11 = x11 && plan.what != launch::kind::refused;
     return plan;
+}
+
+bool on_wayland(const launch& plan, const char* wayland_display) {
+    if (plan.x11 || wayland_display == nullptr || *wayland_display == '\0') return false;
+    switch (plan.what) {
+    case launch::kind::own_window:
+    case launch::kind::background:
+        return true;
+    case launch::kind::switches:
+        return mode_of(plan.switches) == saver_switch::full_screen;
+    default:
+        return false;
+    }
 }
 
 }  // namespace hack

@@ -12,6 +12,7 @@ struct launch {
         switches,     // the design's tail, for the host's grammar as it stands
         preview,      // a preview in `window`; 0 means the root window
         own_window,   // a preview in a top-level window of its own, width by height
+        background,   // the saver on every output's background layer (Wayland only)
         refused,      // print `complaint` and the usage line, end with -1
     };
     kind what = kind::switches;
@@ -20,17 +21,23 @@ struct launch {
     std::int32_t width = 1280;
     std::int32_t height = 720;
     bool needs_display = false;  // the mode draws, so an X server must be there
+    bool x11 = false;            // --x11: X11 even in a Wayland session
     std::string complaint;       // empty: the usage line alone says it
 };
 
 inline constexpr const char* usage_line =
-    "usage: vellomar [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH]]";
+    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background]";
 
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
 launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
 
 // The command line that the host reads: the program's name, then the switches.
 std::string command_line(const std::string& switches);
+
+// Whether the plan runs on the Wayland compositor that wayland_display (WAYLAND_DISPLAY, null when
+// it is not set) names: /s, -window and --background do, unless --x11 was given. Windows given by
+// an id (-root, -window-id, XSCREENSAVER_WINDOW, /p ID) are X windows, so those stay on X11.
+bool on_wayland(const launch& plan, const char* wayland_display);
 
 // A window id in decimal, or in hex after 0x; 0 when the text is not one.
 std::uint32_t read_window_id(const std::string& text);

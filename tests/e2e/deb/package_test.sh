@@ -40,7 +40,8 @@ contents)
     # Depends comes from dpkg-shlibdeps: the libraries the programs link, with versions.
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for library in 'libc6 (>= ' 'libstdc++6 (>= ' 'libx11-6' 'libgl1' 'libosmesa6 (>= ' 'libpng16-16 (>= '; do
+    for library in 'libc6 (>= ' 'libstdc++6 (>= ' 'libx11-6' 'libgl1' 'libosmesa6 (>= ' 'libpng16-16 (>= ' \
+        'libwayland-client0 (>= ' 'libwayland-egl1' 'libegl1' 'libopengl0'; do
         case $depends in *"$library"*) ;; *) fail "Depends lacks $library" ;; esac
     done
     [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "no long description"
@@ -64,7 +65,8 @@ hardening)
     # Control-flow protection stays out: Debian 12's dpkg-buildflags does not ask for it, and its
     # C start files (crt1.o, crti.o) lack the IBT/SHSTK note, so no program linked there has it
     # (/usr/bin/ls neither).
-    hardening-check --nocfprotection "$folder/usr/libexec/xscreensaver/vellomar" "$folder/usr/bin/vellomar-capture"
+    hardening-check --nocfprotection "$folder/usr/libexec/xscreensaver/vellomar" \
+        "$folder/usr/libexec/xscreensaver/vellomar-wayland" "$folder/usr/bin/vellomar-capture"
     ;;
 install_remove)
     need_root

@@ -94,6 +94,8 @@ std::optional<picture> read_ppm(const std::string& path) {
 
 }  // namespace
 
+std::string file_bytes(const std::string& path) { return slurp(path); }
+
 process spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
               std::chrono::seconds limit, const std::string& out_file, const std::string& err_file) {
     // `timeout` sends SIGTERM at the limit and SIGKILL 5 s later; it passes on a SIGTERM of its own.

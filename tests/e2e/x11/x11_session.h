@@ -40,6 +40,9 @@ pid_t program_pid(const process& p);
 // The CPU time (user and system) a running process has used so far, or nothing once it is gone.
 std::optional<std::chrono::milliseconds> cpu_time(pid_t pid);
 
+// The file's bytes; empty when it cannot be read.
+std::string file_bytes(const std::string& path);
+
 struct command_result {
     int status;
     std::string out;

@@ -144,4 +144,49 @@ TEST(hack_options, window_ids_are_decimal_or_hex_after_0x_and_fit_32_bits) {
     for (const auto& c : cases) EXPECT_EQ(hack::read_window_id(c.text), c.id) << c.text;
 }
 
+TEST(hack_options, a_wayland_session_takes_full_screen_own_window_and_background_unless_x11_is_asked_for) {
+    const struct {
+        arguments given;
+        const char* xscreensaver_window;
+        const char* wayland_display;
+        kind what;
+        bool wayland;
+    } cases[] = {
+        {{"/s"}, nullptr, "wayland-1", kind::switches, true},
+        {{"-S"}, nullptr, "wayland-1", kind::switches, true},
+        {{"/s"}, nullptr, nullptr, kind::switches, false},
+        {{"/s"}, nullptr, "", kind::switches, false},
+        {{"--x11", "/s"}, nullptr, "wayland-1", kind::switches, false},
+        {{"-x11", "/s"}, nullptr, "wayland-1", kind::switches, false},
+        {{"-window"}, nullptr, "wayland-1", kind::own_window, true},
+        {{"--x11", "-window", "-geometry", "640x480"}, nullptr, "wayland-1", kind::own_window, false},
+        {{"--background"}, nullptr, "wayland-1", kind::background, true},
+        {{"-background"}, nullptr, "wayland-1", kind::background, true},
+        {{"--background"}, nullptr, nullptr, kind::background, false},
+        {{"--x11", "--background"}, nullptr, "wayland-1", kind::background, false},
+        // Windows named by an id are X windows, whatever the session.
+        {{"-root"}, "0x60000C", "wayland-1", kind::preview, false},
+        {{"-root"}, nullptr, "wayland-1", kind::preview, false},
+        {{"-window-id", "77"}, nullptr, "wayland-1", kind::preview, false},
+        {{"/p", "1234"}, nullptr, "wayland-1", kind::switches, false},
+        {{"/c"}, nullptr, "wayland-1", kind::switches, false},
+    };
+    for (const auto& c : cases) {
+        const hack::launch plan = hack::read_options(c.given, c.xscreensaver_window);
+        const std::string name = testing::PrintToString(c.given);
+        EXPECT_EQ(plan.what, c.what) << name;
+        EXPECT_EQ(hack::on_wayland(plan, c.wayland_display), c.wayland) << name;
+    }
+}
+
+// After the switches, the host's grammar reads what it reads, as for any other tail.
+TEST(hack_options, background_stands_alone_and_x11_comes_once) {
+    const arguments refused[] = {
+        {"--x11", "--x11", "/s"}, {"--background", "/s"}, {"-window", "--background"}, {"--background", "--background"},
+    };
+    for (const arguments& given : refused) {
+        EXPECT_EQ(hack::read_options(given, nullptr).what, kind::refused) << testing::PrintToString(given);
+    }
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
-// The X11 backend's crash guard.
+// The crash guard of the Linux backends that have windows (X11, Wayland).
 //  [~] emulated: the platform's exception handler, as handlers of SIGSEGV, SIGBUS, SIGILL and
-//      SIGFPE for the guarded call, the previous handling put back after it
+//      SIGFPE for the guarded call, the previous handling put back after it. Processor exceptions
+//      are signals here; one raised by the guarded body on its own thread leaves it and
+//      run_guarded returns false.
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 
-#include <cstddef>
 #include <iterator>
 
 #include "platform/platform.h"
@@ -27,7 +28,6 @@ void leave_guard(int fault) {
 
 namespace platform {
 
-// Processor exceptions are signals here; one raised by the body on this thread returns false.
 bool run_guarded(void (*body)(void*), void* context) {
     struct sigaction previous[std::size(processor_faults)];
     struct sigaction on_fault {};

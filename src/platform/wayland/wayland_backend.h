@@ -1,0 +1,62 @@
+#pragma once
+// What the Wayland program needs from the backend beyond the seam: the connection, the outputs
+// for its supervisor, and the surfaces that stand for a window the saver draws in.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace wayland {
+
+// The command line the host reads, program name first.
+void set_command_line(std::string line);
+
+// A saver under the supervisor leaves the report of a lost compositor to it, which sees the loss
+// too: one line for the fault, not one per output.
+void leave_loss_report_to_supervisor();
+
+// Connects to the compositor that WAYLAND_DISPLAY names, once; false when there is none.
+bool connect();
+
+// Whether the compositor offers the layer shell (sway, Hyprland, KWin...) and xdg-shell.
+bool has_layer_shell();
+bool has_xdg_shell();
+
+// An output as the compositor describes it: its name (such as "HEADLESS-1"), its size in surface
+// coordinates and its scale.
+struct output_description {
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t scale = 1;
+
+    bool operator==(const output_description&) const = default;
+};
+
+// The outputs announced so far and named, in the order they came.
+std::vector<output_description> outputs();
+
+// Binds the saver of this process to the named output: /s covers it, --background lies on it.
+// false when there is no output of that name.
+bool bind_output(const std::string& name);
+
+// For a loop of the program's own: the connection's descriptor to poll, and what to call when it
+// is readable (or at any time) to handle what came. A lost connection ends the process with 255.
+int connection_descriptor();
+void dispatch();
+// Waits until the compositor has handled every request so far, with the events it sent before.
+void sync();
+
+// Whether EGL gives desktop OpenGL here; false after one line on stderr saying why not.
+bool can_draw();
+
+// A surface on the background layer of the bound output, without input: a window for the saver
+// to draw in (as /p HANDLE). 0, after one line on stderr, when it cannot be made.
+platform::window_handle open_background();
+
+// A toplevel of its own, width by height surface coordinates, titled "Vellomar (additive)", with
+// the app_id "vellomar", closed by the compositor's close request. 0 when it cannot be made.
+platform::window_handle open_own_window(std::int32_t width, std::int32_t height);
+
+}  // namespace wayland

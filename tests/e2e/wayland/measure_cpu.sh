@@ -1,0 +1,75 @@
+#!/bin/sh
+# CPU per second of `vellomar /s` full screen at 1920x1080 in the same run: the X11 build on Xvfb,
+# then the Wayland build on a headless sway (WLR_RENDERER=pixman) as a user of its own, each
+# after a few seconds of warm-up. The saver's own CPU (on Wayland its supervisor and the child of
+# the one output) is counted apart from the server's or compositor's. A measurement for the
+# notes, not a test. Needs root, to run sway as that user.
+#   tests/e2e/wayland/measure_cpu.sh BUILD_DIR [SECONDS]
+set -eu
+build=$(cd "$1" && pwd)
+seconds=${2:-20}
+warm_up=3
+hz=$(getconf CLK_TCK)
+user=vellomar-wl-e2e
+saver="$build/src/programs/hack/vellomar"
+
+# The processes a process started (for `timeout`, the program it runs).
+children() { cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep . || true; }
+# utime + stime of the processes, all their threads, in clock ticks.
+ticks() { for p in "$@"; do awk '{ print $14 + $15 }' "/proc/$p/stat"; done | awk '{ s += $1 } END { print s + 0 }'; }
+# The process and its descendants, once it has some.
+family() { echo "$1"; for c in $(children "$1"); do family "$c"; done; }
+
+# Prints "saver_cpu_per_second server_cpu_per_second" for the saver started by "$@" (under
+# timeout), with the server's pid in $server.
+measure() {
+    timeout $((seconds + warm_up + 60)) "$@" 2>>"$work/saver.log" &
+    guard=$!
+    sleep "$warm_up"
+    pids=$(family "$guard" | tail -n +2)
+    p0=$(ticks $pids); s0=$(ticks "$server")
+    sleep "$seconds"
+    p1=$(ticks $pids); s1=$(ticks "$server")
+    kill "$guard"
+    { wait "$guard" || true; } 2>/dev/null
+    echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
+}
+
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'kill $xvfb_guard $sway_guard 2>/dev/null; rm -rf "$work"' EXIT
+xvfb_guard=""
+sway_guard=""
+
+# X11: Xvfb chooses a free display and writes its number to fd 3 once it accepts connections.
+timeout 600 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_guard=$!
+until grep -qx '[0-9][0-9]*' "$work/display"; do sleep 0.2; done
+server=$(children "$xvfb_guard")
+x11=$(measure env -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" "$saver" /s)
+kill "$xvfb_guard"
+
+# Wayland: sway headless with one output of 1920x1080, as the user.
+id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+mkdir "$work/runtime"
+echo "output HEADLESS-1 pos 0 0 res 1920x1080 scale 1" >"$work/config"
+chown -R "$user" "$work"
+chmod 700 "$work/runtime"
+timeout 600 runuser -u "$user" -- sh -c "echo \$\$ > $work/sway.pid; exec env -i PATH=/usr/bin:/bin \
+    XDG_RUNTIME_DIR=$work/runtime WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c $work/config" >"$work/sway.log" 2>&1 &
+sway_guard=$!
+until ls "$work/runtime"/wayland-? >/dev/null 2>&1 && [ -s "$work/sway.pid" ]; do sleep 0.2; done
+server=$(cat "$work/sway.pid")
+socket=$(basename "$(ls "$work/runtime"/wayland-? | head -n 1)")
+wayland=$(measure runuser -u "$user" -- env XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$socket" "$saver" /s)
+kill "$server"
+wait "$sway_guard" 2>/dev/null || true
+
+echo "$x11 $wayland" | awk -v t="$seconds" '{
+    printf "over %d s at 1920x1080, CPU seconds per second:\n", t
+    printf "  vellomar /s on X11 (Xvfb)               %.4f   (Xvfb %.4f)\n", $1, $2
+    printf "  vellomar /s on Wayland (headless sway)  %.4f   (sway %.4f)\n", $3, $4
+    printf "  Wayland / X11, the saver alone          %.2f\n", $3 / $1
+}'

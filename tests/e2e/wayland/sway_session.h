@@ -1,0 +1,77 @@
+#pragma once
+// A headless sway of the test's own (WLR_BACKENDS=headless, the pixman renderer, no input
+// devices), run as a user of its own since sway refuses root; its outputs, screenshots (grim),
+// keys (wtype) and a pointer (wayland_pointer, the virtual-pointer client beside the tests).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "x11_session.h"
+
+namespace e2e {
+
+class sway_session {
+public:
+    // The first output, HEADLESS-1, gets the given mode and scale.
+    explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1);
+    ~sway_session();
+    sway_session(const sway_session&) = delete;
+    sway_session& operator=(const sway_session&) = delete;
+
+    // Why sway cannot run here, or nothing when it runs.
+    const std::optional<std::string>& unavailable() const { return why_not; }
+
+    // The command line that runs argv as the user, in the session.
+    std::vector<std::string> as_user(const std::vector<std::string>& argv) const;
+    command_result swaymsg(const std::vector<std::string>& arguments) const;
+    // Adds an output and gives it a mode, a position and a scale; returns its name.
+    std::string add_output(int x, int y, int width, int height, int scale);
+    // The output's contents, in its pixels.
+    std::optional<picture> shot(const std::string& output) const;
+    // Polls until the output shows the saver's figure (a clearly bright centre).
+    std::optional<picture> wait_for_figure(const std::string& output, std::chrono::seconds limit = 60s) const;
+    // Polls until the output's picture has changed `count` times.
+    bool wait_for_frames(const std::string& output, int count, std::chrono::seconds limit = 60s) const;
+    // A pointer device for the seat, which then has a pointer from before the saver starts; moves
+    // to X, Y of a layout WIDTH by HEIGHT, or by DX, DY, returning once sway has handled them.
+    void add_pointer();
+    void pointer_to(int x, int y, int layout_width, int layout_height);
+    void pointer_by(int dx, int dy);
+    // Types the text with wtype until the process has ended; returns its status, or nothing when
+    // it runs on. wtype's keyboard is a device of its own that comes and goes with each run, and
+    // the saver binds it once the seat announces it, which may be after wtype's key: so each try
+    // waits a little longer (wtype -s) before the key.
+    std::optional<int> key_until_exit(process& p, const std::string& text) const;
+    // Kills the compositor at once (SIGKILL).
+    void kill_compositor();
+    // Runs argv as the user, in the session, with stdout and stderr in the log of that name.
+    process start(const std::vector<std::string>& argv, const std::string& log, std::chrono::seconds limit = 180s) const;
+    // Sends a signal to the program that start() ran with that log.
+    void signal(const std::string& log, int number) const;
+    std::string log_text(const std::string& log) const;
+    std::string log_path(const std::string& name) const { return folder + "/" + name; }
+    std::string tree() const { return swaymsg({"-t", "get_tree"}).out; }
+
+    const std::string user;
+
+private:
+    std::string folder;
+    std::string runtime;
+    std::string socket;
+    std::string sway_ipc;
+    process compositor;
+    int compositor_pid = -1;
+    process pointer_device;
+    int pointer_moves = 0;
+    void move_pointer(const std::string& command);
+    int outputs = 1;
+    std::optional<std::string> why_not;
+};
+
+// Brightness: r + g + b of the brightest pixel, and whether the picture shows a figure.
+bool shows_figure(const picture& p);
+
+// A picture from PPM bytes (P6, maxval 255).
+std::optional<picture> parse_ppm(const std::string& bytes);
+
+}  // namespace e2e

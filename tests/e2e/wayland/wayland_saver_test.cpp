@@ -1,0 +1,225 @@
+// vellomar /s, --background and -window on a headless sway.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "sway_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* wayland_user = "vellomar-wl-e2e";
+
+// The figure's centre lies at the centre of the picture, to within a few pixels.
+void expect_centred(const picture& p, const std::string& output) {
+    const figure f = measure_figure(p);
+    EXPECT_NEAR(f.centre_x, p.width / 2.0, 6.0) << output;
+    EXPECT_NEAR(f.centre_y, p.height / 2.0, 6.0) << output;
+}
+
+// How sharp the figure's edges are: the mean of the largest 1 % of steps between neighbouring
+// pixels (grey, r + g + b), relative to the brightest pixel. A picture drawn at half the
+// resolution and enlarged twice smoothly has its steps spread over two pixels: about half as
+// large (0.020 against 0.038 in a trial, where the one drawn at scale 2 had 0.031).
+double edge_sharpness(const picture& p) {
+    const int brightest = measure_figure(p).brightest;
+    std::vector<int> steps;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x + 1 < p.width; ++x) {
+            const std::uint8_t* a = p.at(x, y);
+            const std::uint8_t* b = p.at(x + 1, y);
+            steps.push_back(std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2])));
+        }
+    }
+    std::sort(steps.begin(), steps.end(), std::greater<>());
+    const std::size_t top = std::max<std::size_t>(steps.size() / 100, 1);
+    double sum = 0;
+    for (std::size_t i = 0; i < top; ++i) sum += steps[i];
+    return sum / top / std::max(brightest, 1);
+}
+
+// How much more often a pixel at an even column equals its right neighbour than one at an odd
+// column does, over the figure (pairs not both black). A picture enlarged twice by repeating
+// pixels, as a compositor's nearest filter does, has every even pair equal: about 0.4 more
+// than the odd ones. One drawn at its own resolution has no such rhythm: about 0.
+double pixel_doubling(const picture& p) {
+    int pairs[2] = {};
+    int equal[2] = {};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x + 1 < p.width; ++x) {
+            const std::uint8_t* a = p.at(x, y);
+            const std::uint8_t* b = p.at(x + 1, y);
+            if (a[0] + a[1] + a[2] == 0 && b[0] + b[1] + b[2] == 0) continue;
+            ++pairs[x % 2];
+            if (std::equal(a, a + 3, b)) ++equal[x % 2];
+        }
+    }
+    return static_cast<double>(equal[0]) / std::max(pairs[0], 1) - static_cast<double>(equal[1]) / std::max(pairs[1], 1);
+}
+
+class wayland_saver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sway.emplace(wayland_user);
+        if (sway->unavailable()) GTEST_SKIP() << *sway->unavailable();
+    }
+    void TearDown() override {
+        stop(saver);
+        sway.reset();
+    }
+
+    std::optional<sway_session> sway;
+    process saver;
+};
+
+TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_and_a_key_ends_it) {
+    // Beside HEADLESS-1 (800x600), an output of 1280x720 pixels at scale 2: 640x360 in the layout.
+    const std::string second = sway->add_output(800, 0, 1280, 720, 2);
+    saver = sway->start({VELLOMAR, "/s"}, "saver.log");
+    const auto first_shot = sway->wait_for_figure("HEADLESS-1");
+    const auto second_shot = sway->wait_for_figure(second);
+    ASSERT_TRUE(first_shot) << sway->tree();
+    ASSERT_TRUE(second_shot);
+    EXPECT_EQ(first_shot->width, 800);
+    EXPECT_EQ(first_shot->height, 600);
+    // The scaled output's picture has its physical pixels: twice the logical size.
+    EXPECT_EQ(second_shot->width, 1280);
+    EXPECT_EQ(second_shot->height, 720);
+    expect_centred(*first_shot, "HEADLESS-1");
+    expect_centred(*second_shot, second);
+    // Drawn at the output's resolution, not enlarged: its edges as sharp as those at scale 1
+    // (a smooth enlargement halves them), and no pixels repeated in pairs (a nearest one).
+    EXPECT_GT(edge_sharpness(*second_shot), 0.7 * edge_sharpness(*first_shot));
+    EXPECT_LT(std::abs(pixel_doubling(*second_shot)), 0.1);
+
+    const std::optional<int> status = sway->key_until_exit(saver, "a");
+    ASSERT_TRUE(status) << "a key did not end /s";
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_five_ends_it) {
+    // The pointer stands at the output's centre, where it enters the saver's surface.
+    sway->add_pointer();
+    sway->pointer_to(400, 300, 800, 600);
+    saver = sway->start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    sway->pointer_by(2, 0);
+    // Frames drawn after the motion: the saver has handled it, as it handles input before ticks.
+    ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3));
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "a move of 2 pixels ended /s";
+    sway->pointer_by(3, 0);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status) << "a move of 5 pixels did not end /s";
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(wayland_saver, an_output_added_during_full_screen_shows_the_figure_and_one_removed_leaves_the_others) {
+    saver = sway->start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    const std::string added = sway->add_output(800, 0, 640, 480, 1);
+    const auto shot = sway->wait_for_figure(added);
+    ASSERT_TRUE(shot) << "the added output " << added << " never showed the figure\n" << sway->log_text("saver.log") << sway->swaymsg({"-t", "get_outputs"}).out;
+    expect_centred(*shot, added);
+
+    ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
+    ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
+}
+
+TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_ends_it_with_0) {
+    const std::string second = sway->add_output(800, 0, 640, 480, 1);
+    saver = sway->start({VELLOMAR, "--background"}, "saver.log");
+    const auto first_shot = sway->wait_for_figure("HEADLESS-1");
+    const auto second_shot = sway->wait_for_figure(second);
+    ASSERT_TRUE(first_shot);
+    ASSERT_TRUE(second_shot);
+    expect_centred(*first_shot, "HEADLESS-1");
+    expect_centred(*second_shot, second);
+
+    // A window mapped over the background on the first output: it shows, the background does not
+    // cover it. The window is the saver's own -window, whose picture is a figure of its own.
+    process window = sway->start({VELLOMAR, "-window", "-geometry", "200x100"}, "window.log");
+    std::optional<picture> covered;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!covered && std::chrono::steady_clock::now() < end) {
+        // The window floats at the centre of the output: its corner is its own black, where the
+        // background's figure lies under it.
+        const auto p = sway->shot("HEADLESS-1");
+        if (p && shows_figure(*p)) {
+            const std::uint8_t* corner = p->at(300 + 2, 250 + 2);
+            const std::uint8_t* outside = p->at(300 - 2, 250 - 2);
+            if (corner[0] + corner[1] + corner[2] == 0 && outside[0] + outside[1] + outside[2] > 0) covered = p;
+        }
+    }
+    stop(window);
+    ASSERT_TRUE(covered) << "no window showed above the background";
+
+    sway->signal("saver.log", SIGTERM);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(wayland_saver, window_is_a_toplevel_with_its_title_and_app_id_and_an_unstretched_figure) {
+    saver = sway->start({VELLOMAR, "-window", "-geometry", "400x200"}, "saver.log");
+    const auto listed = [](const std::string& tree) {
+        return tree.find(R"x("name": "Vellomar (additive)")x") != std::string::npos &&
+               tree.find(R"("app_id": "vellomar")") != std::string::npos &&
+               tree.find(R"("shell": "xdg_shell")") != std::string::npos;
+    };
+    std::string tree;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end && !listed(tree)) tree = sway->tree();
+    ASSERT_TRUE(listed(tree)) << tree;
+    // It floats at its own size, at the output's centre: 400x200 at (200, 200).
+    const auto window_part = [](const picture& whole) {
+        picture part;
+        part.width = 400;
+        part.height = 200;
+        for (int y = 200; y < 400; ++y) {
+            for (int x = 200; x < 600; ++x) {
+                const std::uint8_t* pixel = whole.at(x, y);
+                part.rgb.insert(part.rgb.end(), pixel, pixel + 3);
+            }
+        }
+        return part;
+    };
+    std::optional<picture> drawn;
+    while (std::chrono::steady_clock::now() < end + 60s && !drawn) {
+        const auto whole = sway->shot("HEADLESS-1");
+        if (whole && shows_figure(window_part(*whole))) drawn = window_part(*whole);
+    }
+    ASSERT_TRUE(drawn) << "the window never showed the figure";
+    const picture& inside = *drawn;
+    expect_centred(inside, "the window");
+    // Unstretched: the figure is round, as wide as it is high.
+    const figure f = measure_figure(inside);
+    int left = 400;
+    int right = 0;
+    int top = 200;
+    int bottom = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const std::uint8_t* p = inside.at(x, y);
+            if (p[0] + p[1] + p[2] > f.brightest / 8) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_NEAR(right - left, bottom - top, 6) << "the figure is stretched";
+
+    ASSERT_EQ(sway->swaymsg({"[app_id=vellomar]", "kill"}).status, 0);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status) << "the close request did not end -window";
+    EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
+}  // namespace e2e
