@@ -22,6 +22,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TREE = os.path.join(ROOT, "build", "mutants", "tree")
 # A mutant whose tests have not ended after this long counts as killed (it hangs them).
 TEST_LIMIT_SECONDS = 1800
+# The Windows faults are seen in both savers, the 32-bit and the 64-bit one.
+WINDOWS_PRESETS = ["windows", "windows64"]
 
 
 @dataclass
@@ -102,7 +104,7 @@ def prepare_tree(commit):
 
 
 def needs_windows(m):
-    return m.file.startswith(("src/platform/win32/", "src/programs/scr/")) or "wine." in m.tests
+    return m.file.startswith(("src/platform/win32/", "src/programs/scr/")) or "wine" in m.tests or "windows" in m.tests
 
 
 def compiled(m):
@@ -142,7 +144,7 @@ def run_mutant(m):
         with open(path, "w", encoding="utf-8") as f:
             f.write(original.replace(m.before, m.after))
         if compiled(m):
-            for preset in (["native", "windows"] if needs_windows(m) else ["native"]):
+            for preset in (["native"] + WINDOWS_PRESETS if needs_windows(m) else ["native"]):
                 ok, output = build(preset)
                 if not ok:
                     m.result = "unbuilt"
@@ -186,7 +188,7 @@ def main():
         print("note: the mutants run on the last commit; uncommitted changes are left out", file=sys.stderr)
     prepare_tree(commit)
     to_run = [m for m in mutants if not m.equivalent]
-    presets = ["native"] + (["windows"] if any(needs_windows(m) for m in to_run) else [])
+    presets = ["native"] + (WINDOWS_PRESETS if any(needs_windows(m) for m in to_run) else [])
     print(f"building {', '.join(presets)} in {TREE} at {commit[:12]}", flush=True)
     configure(presets)
 
