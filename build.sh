@@ -14,6 +14,8 @@ cd "$(dirname "$0")"
 build() {
     cmake --preset windows >/dev/null
     cmake --build --preset windows
+    cmake --preset windows64 >/dev/null
+    cmake --build --preset windows64
     cmake --preset native >/dev/null
     cmake --build --preset native
 }

@@ -10,7 +10,7 @@ profile=${1:-build}
 build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
   libgtest-dev libbenchmark-dev dpkg-dev
-  g++-mingw-w64-i686 binutils-mingw-w64-i686"
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 package_packages="nsis file"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs.
