@@ -22,6 +22,9 @@ arrange)
     xrandr --addmode DUMMY2 1024x768
     xrandr --fb 4224x1224 --output DUMMY0 --mode 1920x1080 --pos 1280x0 --primary \
         --output DUMMY1 --mode 1280x1024 --pos 0x200 --output DUMMY2 --mode 1024x768 --pos 3200x0
+    # A full query probes the outputs, so that the two given modes count as connected also for
+    # clients that read the server's current state without a probe, as Wine does.
+    xrandr >/dev/null
     xsetroot -solid '#ff00ff'
     ;;
 *)

@@ -2,10 +2,12 @@
 # Sets up the one Wine world that all Windows end-to-end tests of a run share: an Xvfb display,
 # a fresh WINEPREFIX with a persistent wineserver, and the settings the tests rely on. Writes
 # STATE/env for the tests to source, or STATE/skip with the reason when this machine cannot
-# run 32-bit Windows programs at all.
-# Usage: prepare-wine.sh STATE
+# run 32-bit Windows programs at all. With "three-monitors", the display is Xorg's dummy driver
+# with the three monitors of tests/e2e/monitors/three_monitors.sh instead, which needs root.
+# Usage: prepare-wine.sh STATE [three-monitors]
 set -euo pipefail
 state=$1
+layout=${2:-}
 rm -rf "$state"
 mkdir -p "$state"
 
@@ -40,21 +42,30 @@ if ! runs_i386; then
 fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
 
-# Xvfb searches for a free display itself and writes its number to fd 3 once it accepts
-# connections. A number so reported is its own: it holds the display's listening socket, which no
-# other server can bind, whether that server keeps a lock file or not.
-Xvfb -displayfd 3 -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 3>"$state/display" &
-echo $! >"$state/xvfb.pid"
+# Xvfb, and Xorg alike, search for a free display themselves and write its number to fd 3 once
+# they accept connections. A number so reported is the server's own: it holds the display's
+# listening socket, which no other server can bind, whether that server keeps a lock file or not.
+if [ "$layout" = three-monitors ]; then
+    [ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
+    monitors=$(dirname "$(readlink -f "$0")")/../monitors/three_monitors.sh
+    bash "$monitors" serve 3 "$state/xorg.log" </dev/null >"$state/server.log" 2>&1 3>"$state/display" &
+else
+    Xvfb -displayfd 3 -screen 0 640x480x24 -noreset -nolisten tcp </dev/null >"$state/server.log" 2>&1 3>"$state/display" &
+fi
+echo $! >"$state/server.pid"
 display=""
 for _ in $(seq 1200); do
     if grep -qx '[0-9][0-9]*' "$state/display" 2>/dev/null; then
         display=":$(cat "$state/display")"
         break
     fi
-    kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || break
+    kill -0 "$(cat "$state/server.pid")" 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$display" ] || { echo "Xvfb did not report a display: $(tail -n 3 "$state/xvfb.log")" >&2; exit 1; }
+[ -n "$display" ] || { echo "the X server did not report a display: $(tail -n 3 "$state/server.log")" >&2; exit 1; }
+if [ "$layout" = three-monitors ]; then
+    DISPLAY=$display bash "$monitors" arrange >>"$state/server.log" 2>&1
+fi
 
 # Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
 # does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's
