@@ -6,7 +6,8 @@
 #   ./build.sh test    build everything, then run every test
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
 #                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
-#   ./build.sh bench   build everything, then run the benchmarks
+#   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, and the
+#                      CPU of the full-screen saver, native and under 64-bit Wine
 #   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
 set -eu
 cd "$(dirname "$0")"
@@ -65,9 +66,10 @@ package)
     ls "$(pwd)"/out/vellomar_*_amd64.deb
     ;;
 bench)
-    scripts/setup.sh build
+    scripts/setup.sh bench
     build
     build/native/bench/vellomar_bench
+    bench/wine_cpu.sh build/native build/windows64
     ;;
 fuzz)
     scripts/setup.sh fuzz

@@ -71,9 +71,10 @@ text after_spaces(text at) {
     return at;
 }
 
-std::uint32_t decimal_at(text at) {
-    std::uint32_t value = 0;
-    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + (*at - '0');
+// Modulo 2^N for handles of N bits, as wide as the platform's.
+platform::window_handle decimal_at(text at) {
+    platform::window_handle value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) value = value * 10 + static_cast<platform::window_handle>(*at - '0');
     return value;
 }
 
@@ -81,8 +82,8 @@ enum class mode { none, configure, full_screen, preview, change_password };
 
 struct expected {
     mode what = mode::none;
-    std::uint32_t handle = 0;     // the handle the switch names, 0 when none
-    bool has_parent = false;      // the mode takes a parent: the handle if live, else the foreground
+    platform::window_handle handle = 0;  // the handle the switch names, 0 when none
+    bool has_parent = false;             // the mode takes a parent: the handle if live, else the foreground
 };
 
 expected read_model(const std::string& command_line) {
@@ -212,6 +213,7 @@ std::string joined(std::initializer_list<std::string> parts) {
 }
 
 std::string number(std::int64_t value) { return std::to_string(value); }
+std::string handle_number(platform::window_handle value) { return std::to_string(value); }
 
 const std::set<std::string> start_up = {"command_line", "own_instance", "enable_heap_termination_on_corruption",
                                         "init_common_controls", "older_family", "run_guarded", "exit_process"};
@@ -314,14 +316,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const platform::window_handle parent = model.has_parent ? parent_given : 0;
         require(scripted::calls_of({"show_dialog"}) ==
                     std::vector<std::string>{"show_dialog(" + joined({number(own_instance), "2003",
-                                                                      number(static_cast<std::int64_t>(parent))}) +
+                                                                      handle_number(parent)}) +
                                              ")"},
                 "the dialog is not shown once with its parent");
     }
     if (model.what == mode::change_password) {
         const std::vector<std::string> wanted_change =
             changes ? std::vector<std::string>{"call_change_password(PwdChangePasswordA,SCRSAVE," +
-                                               number(static_cast<std::int64_t>(parent_given)) + ")"}
+                                               handle_number(parent_given) + ")"}
                     : std::vector<std::string>{};
         require(scripted::calls_of({"call_change_password"}) == wanted_change,
                 "the password change is not called once with its parent");
@@ -332,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wanted_create = {"create_window(" +
                          joined({"0x0", "WindowsScreenSaverClass", "Preview", "0x52000000", "0", "0",
                                  number(w.parent_client.right), number(w.parent_client.bottom),
-                                 number(model.handle), number(own_instance)}) +
+                                 handle_number(model.handle), number(own_instance)}) +
                          ")"};
     } else if (creates) {
         platform::rectangle area = w.virtual_screen;

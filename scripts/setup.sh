@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
-# already. Usage: scripts/setup.sh build|package|test|soak|fuzz   (build: compilers and libraries;
-# package: also the packaging tools, with `file`, which CPack's DEB generator needs; test: also
-# Wine, Xvfb, Xorg's dummy driver, the sanitizer and fuzzing runtimes and the tools the
-# end-to-end tests drive; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
+# already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz   (build: compilers and
+# libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
+# test: also Wine, Xvfb, Xorg's dummy driver, the sanitizer and fuzzing runtimes and the tools
+# the end-to-end tests drive; bench: also Xvfb, xdotool, ImageMagick and 64-bit Wine for
+# bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
 # ./build.sh fuzz). Needs root for apt.
 set -eu
 profile=${1:-build}
@@ -21,6 +22,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   xserver-xorg-video-dummy x11-xserver-utils
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts"
+bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri"
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
 
@@ -28,9 +30,10 @@ case $profile in
   build) wanted=$build_packages ;;
   package) wanted="$build_packages $package_packages" ;;
   test) wanted="$build_packages $package_packages $test_packages" ;;
+  bench) wanted="$build_packages $bench_packages" ;;
   soak) wanted="$build_packages $soak_packages" ;;
   fuzz) wanted="$build_packages $fuzz_packages" ;;
-  *) echo "usage: $0 build|package|test|soak|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 build|package|test|bench|soak|fuzz" >&2; exit 2 ;;
 esac
 
 missing=""

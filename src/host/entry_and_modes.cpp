@@ -21,7 +21,7 @@ const char* skip_spaces(const char* text) {
 }
 
 // A missing, zero or dead handle gives way to the foreground window.
-platform::window_handle parent_or_foreground(std::uint32_t handle) {
+platform::window_handle parent_or_foreground(platform::window_handle handle) {
     if (handle != 0 && platform::is_window(handle)) {
         return handle;
     }
@@ -46,7 +46,7 @@ std::int32_t dispatch_switch(const char* tail) {
         case 'P':
         case 'l':
         case 'L': {
-            const std::uint32_t handle = parse_window_handle(skip_spaces(at + 1));
+            const platform::window_handle handle = parse_window_handle(skip_spaces(at + 1));
             if (handle == 0 || !platform::is_window(handle)) {
                 return -1;
             }
@@ -55,7 +55,7 @@ std::int32_t dispatch_switch(const char* tail) {
         case 'c':
         case 'C': {
             ++at;
-            const std::uint32_t handle = *at == ':' ? parse_window_handle(at + 1) : 0;
+            const platform::window_handle handle = *at == ':' ? parse_window_handle(at + 1) : 0;
             return show_config_dialog(parent_or_foreground(handle));
         }
         case 'a':
@@ -116,14 +116,8 @@ std::int32_t saver_main(platform::instance_handle instance, const char* tail) {
     return dispatch.result;
 }
 
-std::uint32_t parse_window_handle(const char* text) {
-    std::uint32_t value = 0;
-    // Compared as signed, so bytes 0x80 and above end the number.
-    for (signed char digit = static_cast<signed char>(*text); digit >= '0' && digit <= '9';
-         digit = static_cast<signed char>(*++text)) {
-        value = value * 10 + static_cast<std::uint32_t>(digit - '0');
-    }
-    return value;
+platform::window_handle parse_window_handle(const char* text) {
+    return parse_decimal_handle<platform::window_handle>(text);
 }
 
 std::int32_t show_config_dialog(platform::window_handle parent) {

@@ -7,6 +7,10 @@ namespace {
 
 constexpr platform::window_handle live_window = 1234;
 constexpr platform::window_handle foreground = 777;
+// A handle above 2^32, as 64-bit Windows can give: 2^32 + 1234.
+constexpr platform::window_handle wide_window = 4294968530u;
+// The host tests run on a 64-bit build, whose handles are read whole.
+static_assert(sizeof(platform::window_handle) == 8);
 
 std::int32_t run_entry() {
     try {
@@ -26,11 +30,14 @@ std::string mode_call() {
 const std::string full_screen = "find_window(WindowsScreenSaverClass,Screen Saver)";
 const std::string preview_in_1234 = "client_rectangle(1234)";
 const std::string preview_in_12 = "client_rectangle(12)";
+const std::string preview_in_wide = "client_rectangle(4294968530)";
 const std::string config_without_parent = "show_dialog(4194304,2003,0)";
 const std::string config_in_1234 = "show_dialog(4194304,2003,1234)";
 const std::string config_in_foreground = "show_dialog(4194304,2003,777)";
+const std::string config_in_wide = "show_dialog(4194304,2003,4294968530)";
 const std::string password_in_1234 = "call_change_password(PwdChangePasswordA,SCRSAVE,1234)";
 const std::string password_in_foreground = "call_change_password(PwdChangePasswordA,SCRSAVE,777)";
+const std::string password_in_wide = "call_change_password(PwdChangePasswordA,SCRSAVE,4294968530)";
 const std::string nothing;
 
 struct command_case {
@@ -67,7 +74,8 @@ TEST_F(command_line_test, tail_and_switch_grammar) {
         {"vellomar.scr /l 1234", false, 0, preview_in_1234},
         {"vellomar.scr /L1234", false, 0, preview_in_1234},
         {"vellomar.scr /p 1234xyz", false, 0, preview_in_1234},
-        {"vellomar.scr /p 4294968530", false, 0, preview_in_1234},
+        {"vellomar.scr /p 4294968530", false, 0, preview_in_wide},
+        {"vellomar.scr /p 18446744073709552850", false, 0, preview_in_1234},
         {"vellomar.scr /p 12\xB3" "4", false, 0, preview_in_12},
         {"vellomar.scr /p 0", false, -1, nothing},
         {"vellomar.scr /p", false, -1, nothing},
@@ -76,6 +84,8 @@ TEST_F(command_line_test, tail_and_switch_grammar) {
         {"vellomar.scr /p\t1234", false, -1, nothing},
         {"vellomar.scr /p 999", false, -1, nothing},
         {"vellomar.scr /p 4294967296", false, -1, nothing},
+        {"vellomar.scr /c:4294968530", false, -1, config_in_wide},
+        {"vellomar.scr /a 4294968530", true, 0, password_in_wide},
         {"vellomar.scr /c:1234", false, -1, config_in_1234},
         {"vellomar.scr /C:1234", false, -1, config_in_1234},
         {"vellomar.scr /c 1234", false, -1, config_in_foreground},
@@ -103,7 +113,7 @@ TEST_F(command_line_test, tail_and_switch_grammar) {
         scripted::script& script = scripted::setup();
         script.command_line = c.command_line;
         script.older_family = c.older;
-        script.live_windows = {live_window, 12, foreground};
+        script.live_windows = {live_window, 12, foreground, wide_window};
         script.foreground = foreground;
         script.loadable_modules = {{"MPR.DLL", 0x7100}};
         script.entries = {{"MPR.DLL", {"PwdChangePasswordA"}}};
@@ -147,30 +157,37 @@ TEST_F(host_test, configuration_dialog_has_no_settings) {
     }
 }
 
+// Read modulo 2^32 by a 32-bit build, as the design's Windows reads it, and modulo 2^64 by a
+// 64-bit one; the expected values are those residues.
 TEST_F(host_test, parse_window_handle_reads_leading_decimal_digits_with_wrap) {
     const struct {
         const char* text;
-        std::uint32_t value;
+        std::uint32_t value32;
+        std::uint64_t value64;
     } cases[] = {
-        {"", 0},
-        {"0", 0},
-        {"1234", 1234},
-        {"1234xyz", 1234},
-        {"0042", 42},
-        {"4294967295", 4294967295u},
-        {"4294967296", 0},
-        {"4294968530", 1234},
-        {"99999999999999999999", 1661992959},
-        {"-5", 0},
-        {"+5", 0},
-        {" 5", 0},
-        {"0x1F", 0},
-        {"7\xB5", 7},
-        {"\xB5", 0},
+        {"", 0, 0},
+        {"0", 0, 0},
+        {"1234", 1234, 1234},
+        {"1234xyz", 1234, 1234},
+        {"0042", 42, 42},
+        {"4294967295", 4294967295u, 4294967295u},
+        {"4294967296", 0, 4294967296u},
+        {"4294968530", 1234, 4294968530u},
+        {"99999999999999999999", 1661992959, 7766279631452241919u},
+        {"18446744073709551615", 4294967295u, 18446744073709551615u},
+        {"18446744073709552850", 1234, 1234},
+        {"-5", 0, 0},
+        {"+5", 0, 0},
+        {" 5", 0, 0},
+        {"0x1F", 0, 0},
+        {"7\xB5", 7, 7},
+        {"\xB5", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_window_handle(c.text), c.value);
+        EXPECT_EQ(parse_decimal_handle<std::uint32_t>(c.text), c.value32);
+        EXPECT_EQ(parse_decimal_handle<std::uint64_t>(c.text), c.value64);
+        EXPECT_EQ(parse_window_handle(c.text), c.value64);
     }
 }
 

@@ -14,7 +14,7 @@ fi
 [ -f "$state/env" ] || { echo "FAIL: the Wine fixture did not run" >&2; exit 1; }
 # shellcheck source=/dev/null
 . "$state/env"
-[ -f "$scr" ] || { echo "FAIL: $scr is missing; build the windows preset first" >&2; exit 1; }
+[ -f "$scr" ] || { echo "FAIL: $scr is missing; build its preset (windows or windows64) first" >&2; exit 1; }
 
 work=$(mktemp -d "$state/case.XXXXXX")
 background=()
@@ -23,6 +23,12 @@ finish() {
     for pid in "${background[@]}"; do
         kill "$pid" 2>/dev/null
     done
+    # VELLOMAR_E2E_SHOTS names a folder that keeps the case's screenshots, to look at.
+    if [ -n "${VELLOMAR_E2E_SHOTS:-}" ] && mkdir -p "$VELLOMAR_E2E_SHOTS"; then
+        for shot in "$work"/shot-*.png; do
+            [ -f "$shot" ] && cp "$shot" "$VELLOMAR_E2E_SHOTS/$(basename "$0" .sh)-${VELLOMAR_SCR_BITS:-}-${shot##*/}"
+        done
+    fi
     rm -rf "$work"
 }
 trap finish EXIT

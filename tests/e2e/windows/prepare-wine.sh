@@ -1,25 +1,33 @@
 #!/bin/bash
-# Sets up the one Wine world that all Windows end-to-end tests of a run share: an Xvfb display,
-# a fresh WINEPREFIX with a persistent wineserver, and the settings the tests rely on. Writes
-# STATE/env for the tests to source, or STATE/skip with the reason when this machine cannot
-# run 32-bit Windows programs at all. With "three-monitors", the display is Xorg's dummy driver
-# with the three monitors of tests/e2e/monitors/three_monitors.sh instead, which needs root.
-# Usage: prepare-wine.sh STATE [three-monitors]
+# Sets up one Wine world that the Windows end-to-end tests of one bitness share: an X display,
+# a fresh WINEPREFIX with a persistent wineserver, the settings the tests rely on, and
+# STATE/bin/wine, the loader of that bitness, as the tests' "wine". Both prefixes are 64-bit
+# (Wine makes one on a machine with wine64); 32-bit programs run in its WoW64 part, and the
+# 32-bit loader hands 64-bit programs to the 64-bit one. Writes STATE/env for the tests to
+# source, or STATE/skip with the reason when this machine cannot run programs of that bitness at
+# all. The display is an Xvfb or, with "three-monitors", Xorg's dummy driver with the three
+# monitors of tests/e2e/monitors/three_monitors.sh, which needs root.
+# Usage: prepare-wine.sh STATE 32|64 [three-monitors]
 set -euo pipefail
 state=$1
-layout=${2:-}
+bits=$2
+layout=${3:-}
 rm -rf "$state"
 mkdir -p "$state"
 
 skip() {
     echo "$*" >"$state/skip"
-    echo "Windows end-to-end tests will be skipped: $*"
+    echo "Windows end-to-end tests ($bits-bit) will be skipped: $*"
     exit 0
 }
 
-# Debian's 32-bit Wine loader; the kernel may refuse i386 programs (IA-32 emulation off).
-loader=/usr/lib/wine/wine
-runs_i386() { "$loader" --version >"$state/loader.log" 2>&1; }
+# Debian's Wine loaders; the kernel may refuse i386 programs (IA-32 emulation off).
+case $bits in
+32) loader=/usr/lib/wine/wine ;;
+64) loader=/usr/lib/wine/wine64 ;;
+*) echo "usage: $0 STATE 32|64" >&2; exit 2 ;;
+esac
+runs_loader() { "$loader" --version >"$state/loader.log" 2>&1; }
 
 # Where the kernel refuses them, qemu's user-mode i386 emulator can run them through
 # binfmt_misc; wineserver stays native (wine64).
@@ -34,10 +42,11 @@ emulate_i386() {
         >"$binfmt/register"
 }
 
-[ -x "$loader" ] || skip "32-bit Wine is not installed ($loader is missing)"
-if ! runs_i386; then
+[ -x "$loader" ] || skip "$bits-bit Wine is not installed ($loader is missing)"
+if ! runs_loader; then
+    [ "$bits" = 32 ] || skip "this machine cannot run 64-bit Wine ($(tail -n 1 "$state/loader.log"))"
     emulate_i386 || true
-    runs_i386 || skip "this machine cannot run 32-bit programs ($(tail -n 1 "$state/loader.log")), and" \
+    runs_loader || skip "this machine cannot run 32-bit programs ($(tail -n 1 "$state/loader.log")), and" \
         "qemu-i386-static through binfmt_misc (package qemu-user-static, as root) is not available"
 fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
@@ -67,16 +76,25 @@ if [ "$layout" = three-monitors ]; then
     DISPLAY=$display bash "$monitors" arrange >>"$state/server.log" 2>&1
 fi
 
-# Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
-# does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's
-# address space ending at 2 GB, as a 32-bit Windows process's does, those attempts fail at once.
+mkdir -p "$state/bin"
+printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$state/bin/wine"
+chmod +x "$state/bin/wine"
+
 cat >"$state/env" <<ENV
+export PATH=$state/bin:\$PATH
 export DISPLAY=$display
 export WINEPREFIX=$state/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export QEMU_RESERVED_VA=0x7fff0000
 ENV
+if [ "$bits" = 64 ]; then
+    echo "export WINEARCH=win64" >>"$state/env"
+else
+    # Wine reserves the upper 2 GB of a 32-bit process with MAP_FIXED_NOREPLACE, which qemu 7.2
+    # does not honour; it then retries 64 KB at a time, some 50 s per process. With the guest's
+    # address space ending at 2 GB, as a 32-bit Windows process's does, those attempts fail at once.
+    echo "export QEMU_RESERVED_VA=0x7fff0000" >>"$state/env"
+fi
 # Wine keeps per-user folders below HOME, which a bare CI environment may lack.
 [ -d "${HOME:-}" ] || echo "export HOME=$state" >>"$state/env"
 # shellcheck source=/dev/null
@@ -92,4 +110,4 @@ reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
 # No debugger on a crash, or the crash dialog waits for a click.
 reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /reg:32
 reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /reg:64
-echo "Wine ready on display $display with prefix $WINEPREFIX"
+echo "$bits-bit Wine ready on display $display with prefix $WINEPREFIX"

@@ -1,19 +1,27 @@
 #!/bin/bash
-# The built vellomar.scr, read back without Wine: a PE32 GUI program for i386 that needs no DLL
-# of the compiler's, with the description string 1, icon groups 107 and 108 of eight images
-# each, a version resource with the project's version, and a manifest asking for asInvoker
-# without uiAccess and declaring per-monitor DPI awareness.
+# A built vellomar.scr, read back without Wine: a GUI program, PE32 for i386 from the 32-bit
+# build or PE32+ for x86-64 from the 64-bit one (VELLOMAR_SCR_BITS), that needs no DLL of the
+# compiler's, with the description string 1, icon groups 107 and 108 of eight images each, a
+# version resource with the project's version, and a manifest asking for asInvoker without
+# uiAccess and declaring per-monitor DPI awareness.
 set -uo pipefail
 scr=${VELLOMAR_SCR:?}
 version=${VELLOMAR_VERSION:?}
+bits=${VELLOMAR_SCR_BITS:?}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -f "$scr" ] || fail "$scr is missing; build the windows preset first"
+[ -f "$scr" ] || fail "$scr is missing; build its preset (windows or windows64) first"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-headers=$(i686-w64-mingw32-objdump -p "$scr")
-grep -q 'file format pei-i386' <<<"$headers" || fail "not a PE program for i386"
-grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "not PE32"
+# bits | binutils of the target | objdump's format | optional header magic
+case $bits in
+32) tools=i686-w64-mingw32 format=pei-i386 magic='010b[[:space:]]+\(PE32\)' ;;
+64) tools=x86_64-w64-mingw32 format=pei-x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
+*) fail "VELLOMAR_SCR_BITS is $bits, expected 32 or 64" ;;
+esac
+headers=$($tools-objdump -p "$scr")
+grep -q "file format $format\$" <<<"$headers" || fail "not a PE program of format $format"
+grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || fail "not the optional header of a $bits-bit program"
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI program"
 imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort | tr '\n' ' ')
 [ "$imports" = "advapi32.dll comctl32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] ||
@@ -39,7 +47,7 @@ done
 # project version leaves out are 0), the strings the version as the project writes it.
 IFS=. read -r -a parts <<<"$version.0.0.0"
 numbers="${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}"
-i686-w64-mingw32-windres -i "$scr" -O rc >"$work/resources.rc" 2>"$work/windres.log" || fail "windres cannot read the resources"
+$tools-windres -i "$scr" -O rc >"$work/resources.rc" 2>"$work/windres.log" || fail "windres cannot read the resources"
 version_resource=$(sed -n '/^1 VERSIONINFO$/,/^END$/p' "$work/resources.rc")
 echo "$version_resource"
 for line in " FILEVERSION $numbers" " PRODUCTVERSION $numbers" \
@@ -59,4 +67,4 @@ grep -qF '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings
     fail "the manifest does not declare dpiAware true/pm: $settings"
 grep -qF '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2,' <<<"$settings" ||
     fail "the manifest does not declare dpiAwareness PerMonitorV2 first: $settings"
-echo "resources: string 1, icon groups 107 and 108, version $version, manifest"
+echo "resources ($bits-bit): string 1, icon groups 107 and 108, version $version, manifest"

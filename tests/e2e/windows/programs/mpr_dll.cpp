@@ -10,8 +10,8 @@ extern "C" __declspec(dllexport) DWORD WINAPI PwdChangePasswordA(LPCSTR provider
                                                                  DWORD second) {
     if (const char* record = std::getenv("VELLOMAR_TEST_RECORD")) {
         if (FILE* file = std::fopen(record, "a")) {
-            std::fprintf(file, "PwdChangePasswordA %s %lu %lu %lu\n", provider,
-                         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(parent)),
+            std::fprintf(file, "PwdChangePasswordA %s %llu %lu %lu\n", provider,
+                         static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(parent)),
                          static_cast<unsigned long>(first), static_cast<unsigned long>(second));
             std::fclose(file);
         }

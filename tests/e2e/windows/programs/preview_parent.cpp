@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
                                     nullptr, nullptr, instance, nullptr)
                   : CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                     x, y, 320, 240, nullptr, nullptr, instance, nullptr);
-    std::printf("hwnd %lu\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(parent)));
+    // The whole handle: unsigned long is 32 bits on 64-bit Windows too.
+    std::printf("hwnd %llu\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(parent)));
     std::fflush(stdout);
     CloseHandle(CreateThread(nullptr, 0, read_commands, nullptr, 0, nullptr));
     MSG message;
