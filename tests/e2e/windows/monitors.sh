@@ -56,9 +56,6 @@ read -r centre_x centre_y <<<"$(figure_centre)"
 within "$centre_x" 2112 127 && within "$centre_y" 612 37 ||
     fail "full screen: the figure's centre is at $centre_x,$centre_y, not in the middle of the virtual screen (2112,612)"
 echo "full screen: $shot covers the monitors, the figure's centre at $centre_x,$centre_y"
-# Kept beside the Wine world, to be looked at after the run.
-if file -b "$scr" | grep -q '^PE32+'; then bits=64; else bits=32; fi
-cp "$shot" "$state/monitors-full-screen-$bits.png"
 xdotool key x
 status_of "$saver"; status=$?
 [ "$status" = 0 ] || fail "full screen: after a key the exit status is $status, expected 0"
