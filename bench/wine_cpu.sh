@@ -47,15 +47,11 @@ prefix_delta() {
     awk 'NR == FNR { before[$1] = $2; next } { total += $2 - ($1 in before ? before[$1] : 0) } END { print total + 0 }' "$1" "$2"
 }
 
-# Xvfb chooses a free display and writes its number to fd 3 once it accepts connections.
-timeout 3600 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-server_guard=$!
-until grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null; do
-    kill -0 "$server_guard" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.2
-done
-xvfb=$(child "$server_guard")
-export DISPLAY=":$(cat "$work/display")"
+# shellcheck source-path=SCRIPTDIR source=../scripts/start-xvfb.sh
+. "$(dirname "$0")/../scripts/start-xvfb.sh"
+start_xvfb 1920x1080 "$work/xvfb.log"
+server_guard=$xvfb_pid
+xvfb=$xvfb_pid
 
 echo "making a 64-bit Wine prefix (a minute or two)..." >&2
 mkdir -p "$WINEPREFIX"

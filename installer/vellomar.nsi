@@ -1,7 +1,8 @@
-; vellomar-setup.exe: puts vellomar.scr where the display settings list it, makes it the current
-; saver and registers an uninstaller that puts the previous saver back. A 32-bit installer for
-; the 32-bit saver. installer/CMakeLists.txt passes VERSION, VERSION_NUMBERS (four, dotted),
-; SCR, ICON and OUTFILE with -D.
+; vellomar-setup.exe: puts the saver that fits the system where the display settings list it,
+; makes it the current saver and registers an uninstaller that puts the previous saver back. A
+; 32-bit installer that carries both savers: on 64-bit Windows the 64-bit one, on 32-bit Windows
+; the 32-bit one, each into System32. installer/CMakeLists.txt passes VERSION, VERSION_NUMBERS
+; (four, dotted), SCR32, SCR64, ICON, SIDE_BITMAP and OUTFILE with -D.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -32,6 +33,7 @@ VIAddVersionKey /LANG=1033 FileVersion ${VERSION}
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Open the screen-saver settings"
 !define MUI_FINISHPAGE_RUN_FUNCTION open_settings
@@ -42,25 +44,11 @@ VIAddVersionKey /LANG=1033 FileVersion ${VERSION}
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE English
 
-; The installed saver by the name that the whole system knows it by. On 64-bit Windows $SYSDIR
-; (System32) leads this 32-bit program to SysWOW64, but the 64-bit system that starts the saver
-; would look in the real System32.
-Var saver
-!macro find_saver
-    ${If} ${IsWow64}
-        StrCpy $saver "$WINDIR\SysWOW64\vellomar.scr"
-    ${Else}
-        StrCpy $saver "$SYSDIR\vellomar.scr"
-    ${EndIf}
-!macroend
-
-Function .onInit
-    !insertmacro find_saver
-FunctionEnd
-
-Function un.onInit
-    !insertmacro find_saver
-FunctionEnd
+; The installed saver by the name that the whole system knows it by, on both kinds of Windows:
+; this 32-bit program's $SYSDIR names System32, and only its own file access is led to SysWOW64.
+!define SAVER "$SYSDIR\vellomar.scr"
+; Where version 1.0 put the 32-bit saver on 64-bit Windows.
+!define SAVER_1_0_WOW64 "$WINDIR\SysWOW64\vellomar.scr"
 
 ; Keeps a value of the desktop settings in the uninstall key under a new name, or notes its
 ; absence by keeping nothing.
@@ -86,16 +74,25 @@ FunctionEnd
 !macroend
 
 Section
-    SetOutPath $SYSDIR
-    File "${SCR}"
+    ${If} ${RunningX64}
+        ${DisableX64FSRedirection}
+        SetOutPath $SYSDIR
+        File /oname=vellomar.scr "${SCR64}"
+        ${EnableX64FSRedirection}
+        Delete "${SAVER_1_0_WOW64}"
+    ${Else}
+        SetOutPath $SYSDIR
+        File /oname=vellomar.scr "${SCR32}"
+    ${EndIf}
 
-    ; Installing again over this saver keeps what was chosen before the first installation.
+    ; Installing again, or over 1.0, keeps what was chosen before the first installation.
     ReadRegStr $0 HKCU "${DESKTOP_KEY}" SCRNSAVE.EXE
-    ${If} $0 != $saver
+    ${If} $0 != "${SAVER}"
+    ${AndIf} $0 != "${SAVER_1_0_WOW64}"
         !insertmacro keep_previous SCRNSAVE.EXE PreviousScreenSaver
         !insertmacro keep_previous ScreenSaveActive PreviousScreenSaveActive
     ${EndIf}
-    WriteRegStr HKCU "${DESKTOP_KEY}" SCRNSAVE.EXE $saver
+    WriteRegStr HKCU "${DESKTOP_KEY}" SCRNSAVE.EXE "${SAVER}"
     ; The running session learns of it too; this also writes ScreenSaveActive as the string "1".
     System::Call "user32::SystemParametersInfo(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_UPDATE_AND_SEND})"
     WriteRegStr HKCU "${DESKTOP_KEY}" ScreenSaveActive 1
@@ -105,7 +102,7 @@ Section
     WriteRegStr HKLM "${UNINSTALL_KEY}" DisplayName "Vellomar (additive)"
     WriteRegStr HKLM "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" Publisher "The Vellomar project"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" DisplayIcon "$saver,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" DisplayIcon "${SAVER},0"
     WriteRegStr HKLM "${UNINSTALL_KEY}" InstallLocation "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" UninstallString '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" QuietUninstallString '"$INSTDIR\uninstall.exe" /S'
@@ -115,14 +112,18 @@ Section
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" EstimatedSize $0
 SectionEnd
 
+; On 64-bit Windows the 64-bit control panel, which lists the savers of the real System32.
 Function open_settings
+    ${DisableX64FSRedirection}
     Exec '"$SYSDIR\control.exe" desk.cpl,,@screensaver'
+    ${EnableX64FSRedirection}
 FunctionEnd
 
 Section Uninstall
     ; A saver that the user chose since stays chosen.
     ReadRegStr $0 HKCU "${DESKTOP_KEY}" SCRNSAVE.EXE
-    ${If} $0 == $saver
+    ${If} $0 == "${SAVER}"
+    ${OrIf} $0 == "${SAVER_1_0_WOW64}"
         !insertmacro restore_previous SCRNSAVE.EXE PreviousScreenSaver
         !insertmacro restore_previous ScreenSaveActive PreviousScreenSaveActive
         ReadRegStr $0 HKCU "${DESKTOP_KEY}" ScreenSaveActive
@@ -132,7 +133,15 @@ Section Uninstall
         System::Call "user32::SystemParametersInfo(i ${SPI_SETSCREENSAVEACTIVE}, i $0, p 0, i 2)"
     ${EndIf}
 
-    Delete /REBOOTOK "$SYSDIR\vellomar.scr"
+    ; Every place that any version put the saver.
+    ${If} ${RunningX64}
+        ${DisableX64FSRedirection}
+        Delete /REBOOTOK "${SAVER}"
+        ${EnableX64FSRedirection}
+        Delete /REBOOTOK "${SAVER_1_0_WOW64}"
+    ${Else}
+        Delete /REBOOTOK "${SAVER}"
+    ${EndIf}
     ; This is a copy of the uninstaller in the temporary folder, started by uninstall.exe, which
     ; returns at once; until that process has ended its file cannot go (seen under Wine), so the
     ; deletion is tried for up to 5 s.

@@ -2,10 +2,10 @@
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
 # already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz|mutants   (build: compilers
 # and libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
-# test: also Wine, Xvfb, headless sway, the sanitizer and fuzzing runtimes and the tools the
-# end-to-end tests drive; bench: also Xvfb, xdotool, ImageMagick and 64-bit Wine for
-# bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for ./build.sh
-# fuzz; mutants: what test needs, and Python for scripts/mutants.py). Needs root for apt.
+# test: also Wine, Xvfb, Xorg's dummy driver, headless sway, the sanitizer and fuzzing runtimes
+# and the tools the end-to-end tests drive; bench: also Xvfb, xdotool, ImageMagick and 64-bit
+# Wine for bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
+# ./build.sh fuzz; mutants: what test needs, and Python for scripts/mutants.py). Needs root for apt.
 set -eu
 profile=${1:-build}
 
@@ -14,10 +14,13 @@ build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libgtest-dev libbenchmark-dev dpkg-dev
   libwayland-dev wayland-protocols libegl-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
-package_packages="nsis file"
+# ImageMagick makes the installer's side picture.
+package_packages="nsis file imagemagick"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
-# i386 emulator for kernels that refuse 32-bit programs.
+# i386 emulator for kernels that refuse 32-bit programs. Xorg's dummy driver and xrandr give the
+# tests several monitors.
 test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox
+  xserver-xorg-video-dummy x11-xserver-utils
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev"

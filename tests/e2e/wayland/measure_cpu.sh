@@ -41,13 +41,15 @@ trap 'kill $xvfb_guard $sway_guard 2>/dev/null; rm -rf "$work"' EXIT
 xvfb_guard=""
 sway_guard=""
 
-# X11: Xvfb chooses a free display and writes its number to fd 3 once it accepts connections.
-timeout 600 Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_guard=$!
-until grep -qx '[0-9][0-9]*' "$work/display"; do sleep 0.2; done
-server=$(children "$xvfb_guard")
-x11=$(measure env -u WAYLAND_DISPLAY DISPLAY=":$(cat "$work/display")" "$saver" /s)
+# X11 first, on an Xvfb of its own.
+# shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
+. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+start_xvfb 1920x1080 "$work/xvfb.log"
+xvfb_guard=$xvfb_pid
+server=$xvfb_pid
+x11=$(measure env -u WAYLAND_DISPLAY DISPLAY="$DISPLAY" "$saver" /s)
 kill "$xvfb_guard"
+unset DISPLAY
 
 # Wayland: sway headless with one output of 1920x1080, as the user.
 id -u "$user" >/dev/null 2>&1 ||

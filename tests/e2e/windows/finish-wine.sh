@@ -1,6 +1,6 @@
 #!/bin/bash
-# Ends the Wine world of prepare-wine.sh: the wineserver with its programs, the Xvfb display,
-# the prefix.
+# Ends the Wine world of prepare-wine.sh: the wineserver with its programs, the X server, the
+# prefix.
 # Usage: finish-wine.sh STATE
 set -uo pipefail
 state=$1
@@ -9,8 +9,8 @@ if [ -f "$state/env" ]; then
     . "$state/env"
     timeout 60 wineserver -k </dev/null >/dev/null 2>&1
 fi
-if [ -f "$state/xvfb.pid" ]; then
-    kill "$(cat "$state/xvfb.pid")" 2>/dev/null
+if [ -f "$state/server.pid" ]; then
+    kill "$(cat "$state/server.pid")" 2>/dev/null
 fi
 rm -rf "$state/prefix"
 exit 0

@@ -1,13 +1,17 @@
 #!/bin/bash
-# Sets up one Wine world that the Windows end-to-end tests of one bitness share: an Xvfb
-# display, a fresh WINEPREFIX with a persistent wineserver, the settings the tests rely on, and
+# Sets up one Wine world that the Windows end-to-end tests of one bitness share: an X display,
+# a fresh WINEPREFIX with a persistent wineserver, the settings the tests rely on, and
 # STATE/bin/wine, the loader of that bitness, as the tests' "wine". Both prefixes are 64-bit
-# (Wine makes one on a machine with wine64); 32-bit programs run in its WoW64 part. Writes STATE/env for the tests to source, or STATE/skip with the reason
-# when this machine cannot run programs of that bitness at all.
-# Usage: prepare-wine.sh STATE 32|64
+# (Wine makes one on a machine with wine64); 32-bit programs run in its WoW64 part, and the
+# 32-bit loader hands 64-bit programs to the 64-bit one. Writes STATE/env for the tests to
+# source, or STATE/skip with the reason when this machine cannot run programs of that bitness at
+# all. The display is an Xvfb or, with "three-monitors", Xorg's dummy driver with the three
+# monitors of tests/e2e/monitors/three_monitors.sh, which needs root.
+# Usage: prepare-wine.sh STATE 32|64 [three-monitors]
 set -euo pipefail
 state=$1
 bits=$2
+layout=${3:-}
 rm -rf "$state"
 mkdir -p "$state"
 
@@ -49,8 +53,16 @@ fi
 
 # shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
 . "$(dirname "$0")/../../../scripts/start-xvfb.sh"
-start_xvfb 640x480 "$state/xvfb.log"
-echo "$xvfb_pid" >"$state/xvfb.pid"
+if [ "$layout" = three-monitors ]; then
+    [ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
+    monitors=$(dirname "$(readlink -f "$0")")/../monitors/three_monitors.sh
+    start_x_server "$state/server.log" bash "$monitors" serve 3 "$state/xorg.log"
+    echo "$x_server_pid" >"$state/server.pid"
+    bash "$monitors" arrange >>"$state/server.log" 2>&1
+else
+    start_xvfb 640x480 "$state/server.log"
+    echo "$xvfb_pid" >"$state/server.pid"
+fi
 display=$DISPLAY
 
 mkdir -p "$state/bin"

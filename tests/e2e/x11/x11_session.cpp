@@ -208,8 +208,14 @@ x_server::x_server(int width, int height, const std::string& user, const std::ve
     std::vector<std::string> argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-noreset", "-nolisten", "tcp"};
     argv.insert(argv.end(), options.begin(), options.end());
     if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
+    start(argv);
+}
+
+x_server::x_server(const std::vector<std::string>& command) { start(command); }
+
+void x_server::start(const std::vector<std::string>& command) {
     const std::string number_file = temporary_file("display");
-    server = spawn(argv, {}, 900s, number_file, "/dev/null");
+    server = spawn(command, {}, 900s, number_file, "/dev/null");
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
         const std::string number = slurp(number_file);
@@ -222,7 +228,7 @@ x_server::x_server(int width, int height, const std::string& user, const std::ve
     fs::remove(number_file);
     if (name.empty()) {
         stop(server);
-        throw std::runtime_error("Xvfb did not report a display");
+        throw std::runtime_error("the X server " + command.front() + " did not report a display");
     }
 }
 
@@ -413,9 +419,13 @@ daemon_session::~daemon_session() {
     fs::remove_all(folder);
 }
 
-void daemon_session::start_server() {
+void daemon_session::start_server(const std::vector<std::string>& command) {
     if (run({"chown", "-R", user, home}).status != 0) throw std::runtime_error("chown " + home + " failed");
-    x.emplace(800, 600, user);
+    if (command.empty()) {
+        x.emplace(800, 600, user);
+    } else {
+        x.emplace(command);
+    }
 }
 
 std::optional<picture> daemon_session::command_until_drawn(const std::vector<std::string>& command) {

@@ -58,6 +58,9 @@ command_result run(const std::vector<std::string>& argv, const std::vector<std::
 class x_server {
 public:
     x_server(int width, int height, const std::string& user = {}, const std::vector<std::string>& options = {});
+    // Any other server, started by the command given, which writes its display number to its fd 1
+    // once it accepts connections (Xorg -displayfd 1).
+    explicit x_server(const std::vector<std::string>& command);
     ~x_server();
     x_server(const x_server&) = delete;
     x_server& operator=(const x_server&) = delete;
@@ -70,6 +73,8 @@ public:
     void kill_server();
 
 private:
+    void start(const std::vector<std::string>& command);
+
     std::string name;
     process server;
 };
@@ -142,8 +147,9 @@ public:
     daemon_session(const daemon_session&) = delete;
     daemon_session& operator=(const daemon_session&) = delete;
 
-    // Hands the home, as the test has filled it, to the user and starts the user's X server.
-    void start_server();
+    // Hands the home, as the test has filled it, to the user and starts the user's X server, or
+    // the server that the command starts (as x_server does) when one is given.
+    void start_server(const std::vector<std::string>& command = {});
     // Starts the daemon, then sends it the command (xscreensaver-command's arguments) until the
     // screen shows a picture: the daemon takes a few seconds before it heeds commands.
     std::optional<picture> command_until_drawn(const std::vector<std::string>& command);

@@ -5,7 +5,9 @@
 //            (no repaint within a minute) or "no child"
 //   destroy  destroys the window (and with it any child), then exits
 //   exit     ends the process at once, leaving the window to the system
-// Started with the argument "zero", its window has a client area of zero width and height.
+// Started with the argument "zero", its window has a client area of zero width and height; with
+// "at X Y", its top-left corner is at those screen coordinates (which may be negative, on a
+// monitor left of or above the primary) instead of at 40,40.
 //
 // "handled" is the evidence that input sent before it reached the saver: input over the child
 // comes to this process's X connection, which this window's thread reads and hands on to the
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -124,6 +127,9 @@ DWORD WINAPI read_commands(LPVOID) {
 
 int main(int argc, char** argv) {
     const bool zero = argc > 1 && std::strcmp(argv[1], "zero") == 0;
+    const bool placed = argc > 3 && std::strcmp(argv[1], "at") == 0;
+    const int x = placed ? std::atoi(argv[2]) : 40;
+    const int y = placed ? std::atoi(argv[3]) : 40;
     invalidated = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA window_class{};
@@ -133,10 +139,10 @@ int main(int argc, char** argv) {
     window_class.lpszClassName = "VellomarPreviewParent";
     RegisterClassA(&window_class);
     // A pop-up without a frame has a client area of its whole size, here none.
-    parent = zero ? CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_POPUP | WS_VISIBLE, 40, 40, 0,
-                                    0, nullptr, nullptr, instance, nullptr)
+    parent = zero ? CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_POPUP | WS_VISIBLE, x, y, 0, 0,
+                                    nullptr, nullptr, instance, nullptr)
                   : CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                    40, 40, 320, 240, nullptr, nullptr, instance, nullptr);
+                                    x, y, 320, 240, nullptr, nullptr, instance, nullptr);
     // The whole handle: unsigned long is 32 bits on 64-bit Windows too.
     std::printf("hwnd %llu\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(parent)));
     std::fflush(stdout);
