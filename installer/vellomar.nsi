@@ -79,7 +79,7 @@ Section
         SetOutPath $SYSDIR
         File /oname=vellomar.scr "${SCR64}"
         ${EnableX64FSRedirection}
-        Delete "${SAVER_1_0_WOW64}"
+        Delete /REBOOTOK "${SAVER_1_0_WOW64}"
     ${Else}
         SetOutPath $SYSDIR
         File /oname=vellomar.scr "${SCR32}"

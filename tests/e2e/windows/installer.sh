@@ -25,12 +25,22 @@ grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "the
 if [ "${1:-}" = win32 ]; then
     # A 32-bit Windows of its own, with its own wineserver, on the shared display.
     export WINEPREFIX=$work/prefix32 WINEARCH=win32
-    mkdir -p "$WINEPREFIX"
     end_prefix() { timeout 60 wineserver -k </dev/null >/dev/null 2>&1; }
     trap 'end_prefix; finish' EXIT
-    timeout 900 wineserver -p </dev/null >>"$work/wine.log" 2>&1
-    timeout 900 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1 || fail "the 32-bit prefix could not be made"
-    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$work/wine.log" 2>&1
+    # Making the prefix under qemu has once ended with "could not load kernel32.dll" on a busy
+    # machine; a second, fresh attempt is made before that counts as a failure.
+    make_prefix() {
+        end_prefix
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        timeout 900 wineserver -p </dev/null >>"$work/wine.log" 2>&1
+        timeout 900 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1
+    }
+    make_prefix || make_prefix || fail "the 32-bit prefix could not be made"
+    # No debugger on a crash, as in the shared prefix. Its other setting, unmanaged windows, is
+    # left out: with it the saver's window in a 32-bit prefix stays black (Wine 8 under qemu).
+    timeout 120 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+        </dev/null >>"$work/wine.log" 2>&1
     [ ! -e "$WINEPREFIX/drive_c/windows/syswow64" ] || fail "the prefix is not a 32-bit Windows"
     expected_saver=$scr
     loader=wine
@@ -116,7 +126,10 @@ pointer_to 320 240
 timeout 600 "$loader" "$installed_name" /s </dev/null >>"$work/wine.log" 2>&1 &
 saver=$!
 background+=("$saver")
-wait_until 600 screen_not_black || fail "the installed saver shows no picture"
+wait_until 600 screen_not_black || {
+    running "$saver" || fail "the installed saver ended without a picture"
+    fail "the installed saver shows no picture"
+}
 xdotool key x
 status_of "$saver"; status=$?
 [ "$status" = 0 ] || fail "the installed saver, a key: exit status $status, expected 0"
@@ -198,19 +211,18 @@ white_run() {
 }
 page_shown() {
     sleep 1
-    import -window "$dialog" -depth 8 "$work/welcome.png" 2>/dev/null || return 1
-    read -r width height <<<"$(identify -format '%w %h' "$work/welcome.png")"
-    read -r page_left page_right <<<"$(white_run "$work/welcome.png" "${width}x1+0+$((height / 2))" 1)"
+    import -window "$dialog" -depth 8 "$work/shot-welcome.png" 2>/dev/null || return 1
+    read -r width height <<<"$(identify -format '%w %h' "$work/shot-welcome.png")"
+    read -r page_left page_right <<<"$(white_run "$work/shot-welcome.png" "${width}x1+0+$((height / 2))" 1)"
     [ -n "$page_left" ] || return 1
-    read -r page_top page_bottom <<<"$(white_run "$work/welcome.png" "1x${height}+$((page_left + 5))+0" 2)"
+    read -r page_top page_bottom <<<"$(white_run "$work/shot-welcome.png" "1x${height}+$((page_left + 5))+0" 2)"
     [ -n "$page_top" ]
 }
 wait_until 60 page_shown || fail "the welcome page did not show"
 panel_left=$((width - 1 - page_right))
 panel="$((page_left - panel_left))x$((page_bottom - page_top + 1))+$panel_left+$page_top"
-convert "$work/welcome.png" -crop "$panel" +repage -resize '164x314!' "$work/panel.png"
+convert "$work/shot-welcome.png" -crop "$panel" +repage -resize '164x314!' "$work/panel.png"
 difference=$(compare -metric RMSE "$work/panel.png" "$side_bitmap" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
-cp "$work/welcome.png" "$state/installer-welcome.png"
 greater 0.05 "$difference" || fail "the welcome page's panel $panel is not the saver's picture (RMSE $difference)"
 echo "welcome page: the panel $panel, RMSE $difference from the side picture"
 kill "$wizard"
