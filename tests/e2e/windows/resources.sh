@@ -60,6 +60,10 @@ done
 wrestool -x --raw --type=24 --name=1 "$scr" >"$work/manifest" || fail "no manifest 1"
 grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$work/manifest" ||
     fail "the manifest does not ask for asInvoker without uiAccess"
+# The loader takes the manifest's processor from the program's own: x86 for PE32, amd64 for PE32+.
+architecture=$([ "$bits" = 32 ] && echo x86 || echo amd64)
+grep -q "<assemblyIdentity [^>]*processorArchitecture=\"$architecture\"" "$work/manifest" ||
+    fail "the manifest does not name the processor $architecture"
 # The DPI elements count only in their namespaces, inside application/windowsSettings.
 settings=$(tr -s ' \n' ' ' <"$work/manifest" | sed 's/> </></g' |
     grep -o '<application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings>.*</windowsSettings>')
