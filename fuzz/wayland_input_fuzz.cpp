@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/wayland/wayland_input_translation.h"
 #include "require.h"
+#include "support/describe_messages.h"
 
 namespace {
 
@@ -82,16 +83,6 @@ messages model(const wayland::input_event& e, model_pointer& p, std::int32_t sca
     return {};
 }
 
-bool same(const messages& a, const messages& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].window != b[i].window || a[i].number != b[i].number || a[i].w != b[i].w || a[i].l != b[i].l) {
-            return false;
-        }
-    }
-    return true;
-}
-
 double draw_position(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) return input.ConsumeIntegral<std::int32_t>() / 256.0;
     return input.ConsumeFloatingPoint<double>();
@@ -119,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         event.pressed = input.ConsumeBool();
         const messages got = wayland::translate_input(event, state, saver, scale);
         const messages wanted = model(event, pointer, scale);
-        if (!same(got, wanted)) {
+        if (!support::same(got, wanted)) {
             fuzz_context = "event kind " + std::to_string(static_cast<int>(event.what));
             broken("the translation differs from the table");
         }

@@ -103,16 +103,6 @@ messages model(const XEvent& event, const x11::event_context& context) {
     return {};
 }
 
-bool same(const messages& a, const messages& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].window != b[i].window || a[i].number != b[i].number || a[i].w != b[i].w || a[i].l != b[i].l) {
-            return false;
-        }
-    }
-    return true;
-}
-
 Window draw_window(FuzzedDataProvider& input, Window usual) {
     switch (input.ConsumeIntegralInRange<int>(0, 2)) {
     case 0:
@@ -144,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const messages got = x11::translate_event(event, context);
     const messages wanted = model(event, context);
-    if (!same(got, wanted)) {
+    if (!support::same(got, wanted)) {
         fuzz_context = "event type " + std::to_string(event.type);
         broken(describe(got) + ", the translation table gives " + describe(wanted));
     }

@@ -11,4 +11,14 @@ std::string describe(const std::vector<platform::message>& list) {
     return text.empty() ? "nothing" : text;
 }
 
+bool same(const std::vector<platform::message>& a, const std::vector<platform::message>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].window != b[i].window || a[i].number != b[i].number || a[i].w != b[i].w || a[i].l != b[i].l) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace support

@@ -10,4 +10,7 @@ namespace support {
 
 std::string describe(const std::vector<platform::message>& list);
 
+// Whether two lists hold the same messages in the same order, field by field.
+bool same(const std::vector<platform::message>& a, const std::vector<platform::message>& b);
+
 }  // namespace support
