@@ -6,14 +6,89 @@
 
 #include "platform/platform.h"
 
-#if defined(__x86_64__)
+namespace platform {
+
+namespace {
+
+// What __except(UnhandledExceptionFilter(...)) makes of an exception: search on past the guard,
+// resume where it was raised, or leave the guarded body (after unwinding it).
+enum class guard_verdict { search, resume, escape };
+
+guard_verdict ask_filter(EXCEPTION_RECORD* record, CONTEXT* context) {
+    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
+        return guard_verdict::search;
+    }
+    EXCEPTION_POINTERS pointers{record, context};
+    const LONG verdict = UnhandledExceptionFilter(&pointers);
+    if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
+        return guard_verdict::resume;
+    }
+    if (verdict != EXCEPTION_EXECUTE_HANDLER) {
+        return guard_verdict::search;
+    }
+    return guard_verdict::escape;
+}
+
+}  // namespace
+
+#if defined(__i386__)
+
+namespace {
+
+// An exception registration record of the i386 frame-based handling, as the compiler's own
+// __try would build it, with the register state to resume at when the handler runs.
+struct guard_frame {
+    guard_frame* previous;
+    void* handler;
+    void* resume[5];
+};
+
+guard_frame* top_frame() {
+    guard_frame* frame;
+    asm volatile("movl %%fs:0, %0" : "=r"(frame));
+    return frame;
+}
+
+void set_top_frame(guard_frame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory"); }
+
+extern "C" EXCEPTION_DISPOSITION __cdecl guard_handler(EXCEPTION_RECORD* record, void* establisher,
+                                                       CONTEXT* context, void*) {
+    switch (ask_filter(record, context)) {
+    case guard_verdict::search:
+        return ExceptionContinueSearch;
+    case guard_verdict::resume:
+        return ExceptionContinueExecution;
+    case guard_verdict::escape:
+        break;
+    }
+    // RtlUnwind need not keep the callee-saved registers, so the frame is read from memory after it.
+    guard_frame* volatile frame = static_cast<guard_frame*>(establisher);
+    RtlUnwind(establisher, nullptr, record, nullptr);
+    __builtin_longjmp(frame->resume, 1);
+}
+
+}  // namespace
+
+bool run_guarded(void (*body)(void*), void* context) {
+    guard_frame frame{top_frame(), reinterpret_cast<void*>(guard_handler), {}};
+    set_top_frame(&frame);
+    if (__builtin_setjmp(frame.resume) != 0) {
+        set_top_frame(frame.previous);
+        return false;
+    }
+    body(context);
+    set_top_frame(frame.previous);
+    return true;
+}
+
+#elif defined(__x86_64__)
 
 // x86-64 has no chain of registration records: the unwind tables in .pdata/.xdata name, per
 // function, the handler for exceptions that pass through its frame. vellomar_guarded_call is a
-// function whose table entry names guard_handler, as a compiler's __try/__except would, so every
-// exception raised inside body reaches the handler after the handlers of body's own frames. (A
-// vectored handler would run before those and would also see what body handles itself, such as
-// the C++ exceptions that this compiler raises through the same dispatch.)
+// function whose table entry names vellomar_guard_handler, as a compiler's __try/__except would,
+// so every exception raised inside body reaches the handler after the handlers of body's own
+// frames. (A vectored handler would run before those and would also see what body handles
+// itself, such as the C++ exceptions that this compiler raises through the same dispatch.)
 extern "C" bool vellomar_guarded_call(void (*body)(void*), void* context);
 // Where vellomar_guarded_call resumes when the handler runs: its own epilogue, returning false.
 extern "C" char vellomar_guarded_call_escape[];
@@ -45,16 +120,13 @@ vellomar_guarded_call_escape:
 
 extern "C" EXCEPTION_DISPOSITION vellomar_guard_handler(EXCEPTION_RECORD* record, void* establisher,
                                                         CONTEXT* context, DISPATCHER_CONTEXT* dispatch) {
-    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
+    switch (ask_filter(record, context)) {
+    case guard_verdict::search:
         return ExceptionContinueSearch;
-    }
-    EXCEPTION_POINTERS pointers{record, context};
-    const LONG verdict = UnhandledExceptionFilter(&pointers);
-    if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
+    case guard_verdict::resume:
         return ExceptionContinueExecution;
-    }
-    if (verdict != EXCEPTION_EXECUTE_HANDLER) {
-        return ExceptionContinueSearch;
+    case guard_verdict::escape:
+        break;
     }
     // Unwinds the frames inside body (their own handlers see the unwind) and resumes in
     // vellomar_guarded_call's frame at the escape; it does not return.
@@ -62,69 +134,6 @@ extern "C" EXCEPTION_DISPOSITION vellomar_guard_handler(EXCEPTION_RECORD* record
                 dispatch->HistoryTable);
     return ExceptionContinueSearch;
 }
-
-#endif
-
-namespace platform {
-
-namespace {
-
-#if defined(__i386__)
-
-// An exception registration record of the i386 frame-based handling, as the compiler's own
-// __try would build it, with the register state to resume at when the handler runs.
-struct guard_frame {
-    guard_frame* previous;
-    void* handler;
-    void* resume[5];
-};
-
-guard_frame* top_frame() {
-    guard_frame* frame;
-    asm volatile("movl %%fs:0, %0" : "=r"(frame));
-    return frame;
-}
-
-void set_top_frame(guard_frame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory"); }
-
-extern "C" EXCEPTION_DISPOSITION __cdecl guard_handler(EXCEPTION_RECORD* record, void* establisher,
-                                                       CONTEXT* context, void*) {
-    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
-        return ExceptionContinueSearch;
-    }
-    EXCEPTION_POINTERS pointers{record, context};
-    const LONG verdict = UnhandledExceptionFilter(&pointers);
-    if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
-        return ExceptionContinueExecution;
-    }
-    if (verdict != EXCEPTION_EXECUTE_HANDLER) {
-        return ExceptionContinueSearch;
-    }
-    // RtlUnwind need not keep the callee-saved registers, so the frame is read from memory after it.
-    guard_frame* volatile frame = static_cast<guard_frame*>(establisher);
-    RtlUnwind(establisher, nullptr, record, nullptr);
-    __builtin_longjmp(frame->resume, 1);
-}
-
-#endif
-
-}  // namespace
-
-#if defined(__i386__)
-
-bool run_guarded(void (*body)(void*), void* context) {
-    guard_frame frame{top_frame(), reinterpret_cast<void*>(guard_handler), {}};
-    set_top_frame(&frame);
-    if (__builtin_setjmp(frame.resume) != 0) {
-        set_top_frame(frame.previous);
-        return false;
-    }
-    body(context);
-    set_top_frame(frame.previous);
-    return true;
-}
-
-#elif defined(__x86_64__)
 
 bool run_guarded(void (*body)(void*), void* context) { return vellomar_guarded_call(body, context); }
 
