@@ -33,8 +33,9 @@ if [ "${1:-}" = win32 ]; then
         end_prefix
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
-        timeout 900 wineserver -p </dev/null >>"$work/wine.log" 2>&1
-        timeout 900 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1
+        timeout 300 wineserver -p </dev/null >>"$work/wine.log" 2>&1
+        # About a minute, a few under load; a hung boot is given up for the second attempt.
+        timeout 600 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1
     }
     make_prefix || make_prefix || fail "the 32-bit prefix could not be made"
     # No debugger on a crash, as in the shared prefix. Its other setting, unmanaged windows, is
@@ -122,16 +123,27 @@ expect_path "over a saver" "$uninstall_key" QuietUninstallString "${uninstaller}
 
 # Started by the name that SCRNSAVE.EXE gives, by a program of the system's own kind: on 64-bit
 # Windows a 32-bit one would be led to SysWOW64.
-pointer_to 320 240
-timeout 600 "$loader" "$installed_name" /s </dev/null >>"$work/wine.log" 2>&1 &
-saver=$!
-background+=("$saver")
-wait_until 600 screen_not_black || {
-    running "$saver" || fail "the installed saver ended without a picture"
-    fail "the installed saver shows no picture"
+# Its exit status goes to $status.
+run_installed_saver() {
+    pointer_to 320 240
+    timeout 600 "$loader" "$installed_name" /s </dev/null >"$work/saver.log" 2>&1 &
+    saver=$!
+    background+=("$saver")
+    wait_until 600 screen_not_black || {
+        running "$saver" || fail "the installed saver ended without a picture"
+        fail "the installed saver shows no picture"
+    }
+    xdotool key x
+    status_of "$saver"; status=$?
 }
-xdotool key x
-status_of "$saver"; status=$?
+run_installed_saver
+# In the 32-bit prefix, whose windows are managed (see above), 32-bit Wine under qemu now and
+# then ends the saver with 1 after its window went: Xlib reports BadWindow for an unmap while
+# the process ends. Once is taken for the emulated Wine's; a second run must end with 0.
+if [ "$status" = 1 ] && [ "${1:-}" = win32 ] && grep -q '^X Error of failed request: *BadWindow' "$work/saver.log"; then
+    echo "the installed saver ended with 1 after an X error at its end; run again"
+    run_installed_saver
+fi
 [ "$status" = 0 ] || fail "the installed saver, a key: exit status $status, expected 0"
 
 uninstall "over a saver"
