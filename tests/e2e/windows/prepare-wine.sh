@@ -9,6 +9,7 @@
 # monitors of tests/e2e/monitors/three_monitors.sh, which needs root.
 # Usage: prepare-wine.sh STATE 32|64 [three-monitors]
 set -euo pipefail
+trap 'echo "prepare-wine.sh: line $LINENO failed: $BASH_COMMAND" >&2; tail -n 5 "$state"/*.log >&2 2>/dev/null' ERR
 state=$1
 bits=$2
 layout=${3:-}
