@@ -28,14 +28,27 @@ if [ "${1:-}" = win32 ]; then
     end_prefix() { timeout 60 wineserver -k </dev/null >/dev/null 2>&1; }
     trap 'end_prefix; finish' EXIT
     # Making the prefix under qemu has once ended with "could not load kernel32.dll" on a busy
-    # machine; a second, fresh attempt is made before that counts as a failure.
+    # machine; once, after a boot that reported success, the installer could not start (status
+    # 53, the low byte of STATUS_DLL_NOT_FOUND), and the emulated boot's programs crash now and
+    # then. So a prefix counts as made when it also holds its DLLs, and a second, fresh attempt is
+    # made before that counts as a failure.
     make_prefix() {
         end_prefix
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         timeout 300 wineserver -p </dev/null >>"$work/wine.log" 2>&1
         # About a minute, a few under load; a hung boot is given up for the second attempt.
-        timeout 600 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1
+        timeout 600 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1 && prefix_complete
+    }
+    # Every DLL of 32-bit Wine has its file in the prefix, but the three of .NET, which come
+    # only with Mono (left out by WINEDLLOVERRIDES).
+    prefix_complete() {
+        local missing
+        missing=$(comm -23 \
+            <(find /usr/lib/i386-linux-gnu/wine/i386-windows -name '*.dll' -printf '%f\n' |
+                grep -vx 'fusion.dll\|mscorwks.dll\|diasymreader.dll' | sort) \
+            <(find "$WINEPREFIX/drive_c" -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | sort -u))
+        [ -z "$missing" ] || { echo "the prefix lacks $(wc -l <<<"$missing") DLLs, such as $(head -n 1 <<<"$missing")"; return 1; }
     }
     make_prefix || make_prefix || fail "the 32-bit prefix could not be made"
     # No debugger on a crash, as in the shared prefix.
