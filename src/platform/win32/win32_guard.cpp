@@ -4,29 +4,30 @@
 //      in the chain at fs:0, on x86-64 an entry of the unwind tables
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
-// What __except(UnhandledExceptionFilter(...)) makes of an exception: search on past the guard,
-// resume where it was raised, or leave the guarded body (after unwinding it).
-enum class guard_verdict { search, resume, escape };
-
-guard_verdict ask_filter(EXCEPTION_RECORD* record, CONTEXT* context) {
+// What __except(UnhandledExceptionFilter(...)) makes of an exception: the disposition to return
+// when it searches on past the guard or resumes where the exception was raised, none when the
+// guarded body is to be left (after unwinding it).
+std::optional<EXCEPTION_DISPOSITION> ask_filter(EXCEPTION_RECORD* record, CONTEXT* context) {
     if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
-        return guard_verdict::search;
+        return ExceptionContinueSearch;
     }
     EXCEPTION_POINTERS pointers{record, context};
     const LONG verdict = UnhandledExceptionFilter(&pointers);
     if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
-        return guard_verdict::resume;
+        return ExceptionContinueExecution;
     }
     if (verdict != EXCEPTION_EXECUTE_HANDLER) {
-        return guard_verdict::search;
+        return ExceptionContinueSearch;
     }
-    return guard_verdict::escape;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -53,14 +54,7 @@ void set_top_frame(guard_frame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(
 
 extern "C" EXCEPTION_DISPOSITION __cdecl guard_handler(EXCEPTION_RECORD* record, void* establisher,
                                                        CONTEXT* context, void*) {
-    switch (ask_filter(record, context)) {
-    case guard_verdict::search:
-        return ExceptionContinueSearch;
-    case guard_verdict::resume:
-        return ExceptionContinueExecution;
-    case guard_verdict::escape:
-        break;
-    }
+    if (const auto disposition = ask_filter(record, context)) return *disposition;
     // RtlUnwind need not keep the callee-saved registers, so the frame is read from memory after it.
     guard_frame* volatile frame = static_cast<guard_frame*>(establisher);
     RtlUnwind(establisher, nullptr, record, nullptr);
@@ -120,14 +114,7 @@ vellomar_guarded_call_escape:
 
 extern "C" EXCEPTION_DISPOSITION vellomar_guard_handler(EXCEPTION_RECORD* record, void* establisher,
                                                         CONTEXT* context, DISPATCHER_CONTEXT* dispatch) {
-    switch (ask_filter(record, context)) {
-    case guard_verdict::search:
-        return ExceptionContinueSearch;
-    case guard_verdict::resume:
-        return ExceptionContinueExecution;
-    case guard_verdict::escape:
-        break;
-    }
+    if (const auto disposition = ask_filter(record, context)) return *disposition;
     // Unwinds the frames inside body (their own handlers see the unwind) and resumes in
     // vellomar_guarded_call's frame at the escape; it does not return.
     RtlUnwindEx(establisher, vellomar_guarded_call_escape, record, nullptr, dispatch->ContextRecord,
