@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/messages.h"
-#include "platform/x11/event_translation.h"
+#include "platform/x11/x11_input_translation.h"
 #include "require.h"
 #include "support/describe_messages.h"
 

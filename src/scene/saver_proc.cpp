@@ -19,8 +19,9 @@ scene* current_scene = nullptr;
 
 namespace {
 constexpr std::uint32_t frame_milliseconds = 50;
-// 360 / 3.14159: the field of view is worked out with pi to five decimals.
-constexpr double degrees_per_half_radian = 114.59165581759555;
+// 360 / 3.14159, twice the degrees in a radian: it turns the half angle that atan gives into the
+// whole field of view in degrees, with pi to five decimals.
+constexpr double twice_degrees_per_radian = 114.59165581759555;
 constexpr double near_plane = 1.0;
 constexpr double far_plane = 10000000.0;
 }  // namespace
@@ -42,7 +43,7 @@ void setup_projection() {
     glLoadIdentity();
     const double s = std::sqrt(static_cast<double>(w * w + 2 * h * h));
     const double d = 3 * h - (0.4 * s - 0.5 * h);
-    const double fovy = std::atan(h / (2 * d)) * degrees_per_half_radian;
+    const double fovy = std::atan(h / (2 * d)) * twice_degrees_per_radian;
     const float r = static_cast<float>(h) / static_cast<float>(w);
     const double aspect = 1 / r;
     gluPerspective(fovy, aspect, near_plane, far_plane);

@@ -1,11 +1,14 @@
 #pragma once
+// What the capture tool and the GL tests need from the headless backend beyond the seam. It has
+// no window system: a window is a W x H RGBA buffer in memory that an OSMesa context renders
+// into, and its timer a flag and a period that the caller reads (offscreen_platform.cpp).
+//  [x] real: opening and closing such windows, their pixels, their timer's state, the frames
+//      presented
 #include <cstdint>
 #include <vector>
 
 #include "platform/platform.h"
 
-// The headless backend has no window system: a window is a W x H RGBA buffer in memory that
-// an OSMesa context renders into.
 namespace offscreen {
 
 platform::window_handle open_window(std::int32_t width, std::int32_t height);

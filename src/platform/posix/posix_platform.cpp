@@ -1,6 +1,13 @@
-// What the two Linux backends, offscreen/ and x11/, share of the seam: the clocks, sleeping and
-// threads, and the answers of a system that is not of the older Windows family and has no
-// Windows modules, no registry and no input methods: nothing found, nothing loaded.
+// What every Linux backend, offscreen/, x11/ and wayland/, shares of the seam: the clocks,
+// sleeping and threads, and the answers of a system that is not of the older Windows family and
+// has no Windows modules, no registry and no input methods: nothing found, nothing loaded.
+//  [x] real: the tick count and the system time (the steady and the calendar clock), sleeping,
+//      threads
+//  [~] emulated: the heap's end on corruption, which glibc brings about by itself; the family,
+//      always the newer one
+//  [ ] none: an instance (0), common controls, modules (none loaded, none found), the registry
+//      (no key), input methods, password providers (every password is right), the screen saver's
+//      running flag
 #include <chrono>
 #include <thread>
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the Wayland program needs from the backend beyond the seam: the connection, the outputs
-// for its supervisor, and the surfaces that stand for a window the saver draws in.
+// for its supervisor, and the surfaces that stand for a window the saver draws in. The command
+// line it hands over goes to posix::set_command_line (platform/posix/command_line.h).
+//  [x] real: the connection, for the supervisor's own loop too; the outputs and the binding to
+//      one; a background layer surface and a toplevel of its own, each a window to draw in
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,9 +12,6 @@
 
 namespace wayland {
 
-// The command line the host reads, program name first.
-void set_command_line(std::string line);
-
 // A saver under the supervisor leaves the report of a lost compositor to it, which sees the loss
 // too: one line for the fault, not one per output.
 void leave_loss_report_to_supervisor();
@@ -19,9 +19,11 @@ void leave_loss_report_to_supervisor();
 // Connects to the compositor that WAYLAND_DISPLAY names, once; false when there is none.
 bool connect();
 
-// Whether the compositor offers the layer shell (sway, Hyprland, KWin...) and xdg-shell.
-bool has_layer_shell();
-bool has_xdg_shell();
+// Whether the compositor offers a shell for the saver in full screen (the layer shell of sway,
+// Hyprland, KWin..., or else xdg-shell) or on the background (the layer shell); false after one
+// line on stderr saying what it lacks, the line a window that cannot be made gives.
+bool offers_full_screen();
+bool offers_background();
 
 // An output as the compositor describes it: its name (such as "HEADLESS-1"), its size in surface
 // coordinates and its scale.

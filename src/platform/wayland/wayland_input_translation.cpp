@@ -1,3 +1,9 @@
+// What the Wayland backend makes of the seat's input (wayland_input_translation.h).
+//  [~] emulated: the platform's input messages from the seat's: keys (Alt makes a system key,
+//      wparam the X key code, as on the X11 backend), the three buttons, motion, the pointer's
+//      return over the surface; the compositor's close request as WM_CLOSE; the pointer's
+//      position as its offset from where it first entered
+//  [ ] none: the wheel and the other buttons, key and button releases, the pointer leaving
 #include "platform/wayland/wayland_input_translation.h"
 
 #include <cmath>

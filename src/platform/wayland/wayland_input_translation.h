@@ -1,7 +1,10 @@
 #pragma once
 // What the Wayland backend makes of the seat's input on a saver surface: the saver's messages,
 // and the pointer position that cursor_position reports. Pure, so that the table can be checked
-// without a compositor.
+// without a compositor (and fuzzed). The X11 backend's counterpart is x11_input_translation.h.
+//  [~] emulated: the seat's input as the platform's input messages, and the pointer's position
+//      on the screen, which Wayland does not give (below; the table:
+//      wayland_input_translation.cpp)
 //
 // Wayland gives no global pointer position, only one relative to a surface while the pointer is
 // over it. The position reported is therefore relative to where the pointer first entered the

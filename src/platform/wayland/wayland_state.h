@@ -1,16 +1,29 @@
 #pragma once
-// What the files of the Wayland backend share: the connection and its globals, the outputs, the
-// saver's windows, and the message queue with its timers. Only the main thread touches it.
+// The seam on a Wayland compositor, one file per concern, under the names the X11 backend gives
+// the same concerns (docs/architecture.md lists them side by side). Windows are surfaces with a
+// shell role, or the saver's window drawn on one; handles count from 1.
+//   wayland_connection.cpp             the connection, its globals, its loss, the process's end
+//   wayland_screen.cpp                 the outputs with their names and scales; the screen's
+//                                      metrics: the bound output is the virtual screen
+//   wayland_shell.cpp                  the surfaces' shell roles: layer surfaces and toplevels
+//   wayland_window.cpp                 windows, their records; sending and dispatching to them
+//   wayland_events.cpp                 the connection as the message loop's event source; the
+//                                      seat's input and the cursor
+//   wayland_input_translation.{h,cpp}  the seat's input to the saver's messages (pure)
+//   wayland_opengl.cpp                 EGL with desktop OpenGL: the configuration, contexts, swaps
+//  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
+//  [~] from posix/: the message queue and the timers (event_loop), the stored command line
+//  [ ] none: modules, registry and input methods from posix/ answer "none"
+//
+// This header is what those files share, and is the backend's own: nothing outside
+// src/platform/wayland/ includes it. Only the main thread touches what it declares.
 #include <EGL/egl.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +57,7 @@ enum class role {
 enum class life { alive, ending, gone };
 
 struct window_record {
-    platform::window_procedure procedure = nullptr;
+    platform::window_procedure procedure = nullptr;  // none for the surface a saver is drawn in
     platform::window_handle parent = 0;
     role kind = role::drawn_in;
     wl_surface* surface = nullptr;         // owned by the record that made it
@@ -61,13 +74,6 @@ struct window_record {
     life state = life::alive;
 };
 
-struct timer {
-    platform::window_handle window;
-    std::uintptr_t id;
-    std::chrono::milliseconds interval;
-    std::chrono::steady_clock::time_point due;
-};
-
 struct connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
@@ -82,24 +88,16 @@ struct connection {
     std::string bound_output;              // the output a saver of this process belongs to
 };
 
-struct queue_state {
-    std::map<std::string, platform::window_procedure> classes;
-    std::map<platform::window_handle, window_record> windows;  // records stay after destruction
-    platform::window_handle next_handle = 1;
-    std::deque<platform::message> messages;
-    std::optional<std::int32_t> quit;
-    std::vector<timer> timers;
-    input_state input;
-    platform::window_handle input_window = 0;  // the saver window that takes input
+struct seat_state {
+    input_state state;                         // of the translation
+    platform::window_handle window = 0;        // the saver window that takes input
     wl_surface* pointer_surface = nullptr;     // the surface the pointer is over
     std::uint32_t pointer_serial = 0;          // of its enter, to hide the cursor
     bool cursor_hidden = false;
 };
 
+// wayland_connection.cpp: the connection, open once connect() has succeeded.
 extern connection wl;
-extern queue_state queue;
-extern std::string raw_command_line;
-
 // The compositor has gone, or broke the connection for a protocol error: one line, status 255.
 [[noreturn]] void connection_lost();
 // Sends what is buffered and handles what has come, without waiting; ends the process on a
@@ -108,18 +106,35 @@ void dispatch_pending();
 // Waits for the compositor to have handled every request so far, and handles its answers.
 void roundtrip();
 
+// wayland_screen.cpp: the outputs, as the registry announces and withdraws them.
+void add_output(std::uint32_t global, wl_output* output);
+void remove_output(std::uint32_t global);
+// Asks xdg-output for the names of the outputs announced before its manager.
+void describe_outputs();
 output_record* bound_output();
-window_record* record_of(platform::window_handle window);
 
-// Listeners of the seat's devices, which feed input to the queue (wayland_events.cpp).
+// wayland_shell.cpp: the roles. The surface of /s on the bound output, the overlay layer or a
+// full-screen toplevel, as the record of a new window, once the compositor has configured it; 0
+// when it cannot be had, after one line on stderr where the compositor lacks the shells for it.
+platform::window_handle open_full_screen();
+void release_role(window_record& record);
+
+// wayland_window.cpp: the windows. Records stay after destruction, marked gone.
+extern std::map<platform::window_handle, window_record> windows;
+window_record* record_of(platform::window_handle window);
+platform::window_handle new_record(role kind);
+// Destroys the window as the platform's DestroyWindow does.
+void destroy_window(platform::window_handle window);
+
+// wayland_events.cpp: the connection's events go to the message loop from when it opens; the
+// seat's devices feed input to it.
+extern seat_state input_seat;
+void watch_connection();
 void watch_seat(wl_seat* seat);
 void queue_input(const input_event& event);
 
-// EGL (wayland_egl.cpp): false, after one line on stderr, when it cannot draw here.
+// wayland_opengl.cpp: false, after one line on stderr, when EGL cannot draw here.
 bool egl_ready();
 void release_egl_surface(window_record& record);
-
-// Destroys the window as the platform's DestroyWindow does (wayland_window.cpp).
-void destroy_window(platform::window_handle window);
 
 }  // namespace wayland

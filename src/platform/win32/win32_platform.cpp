@@ -1,6 +1,7 @@
 // The seam on Win32: USER32, GDI32, KERNEL32, ADVAPI32, COMCTL32 and WGL, mostly one call each.
-// The only file below the programs that includes windows.h (the program's WinMain includes it
-// too). Map of the layers: docs/architecture.md.
+// windows.h is included by this backend's two files, this one and win32_guard.cpp, and by the
+// program's WinMain (programs/scr/scr_main.cpp), nowhere else. Map of the layers:
+// docs/architecture.md.
 //  [x] every operation is real: the platform's own class, windows, queue, timers, cursor,
 //      dialogs, modules, registry and WGL; the crash guard is win32_guard.cpp
 //  [ ] nothing is emulated; only the calling conventions are bridged, by trampolines

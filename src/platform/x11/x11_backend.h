@@ -1,12 +1,10 @@
 #pragma once
-// What the program's main needs from the X11 backend beyond the seam.
+// What the program's main needs from the X11 backend beyond the seam. The command line it hands
+// over goes to posix::set_command_line (platform/posix/command_line.h).
+//  [x] real: the connection, the root window, a top-level window of its own to draw in
 #include <cstdint>
-#include <string>
 
 namespace x11 {
-
-// The command line the host reads, program name first.
-void set_command_line(std::string line);
 
 // Connects to the X server of DISPLAY once; false when there is none.
 bool open_display();

@@ -1,11 +1,18 @@
 #pragma once
-// The seam on Xlib and GLX, one file per concern as an X11 driver splits it. Windows are X
-// windows and handles are their ids. Map of the layers: docs/architecture.md.
-//   x11_display.cpp  the connection, the screen, the command line and the process's end
-//   x11_window.cpp   windows, the own window of -window, the cursor and input grabs
-//   x11_events.cpp   the message queue and the timers, fed from the connection's events
-//   x11_opengl.cpp   GLX: the frame-buffer configuration, contexts and swaps
+// The seam on Xlib and GLX, one file per concern, under the names the Wayland backend gives the
+// same concerns (docs/architecture.md lists them side by side). Windows are X windows and
+// handles are their ids.
+//   x11_connection.cpp             the connection to the server, its loss, the process's end
+//   x11_screen.cpp                 the screen's metrics: the root window is the virtual screen
+//   x11_screen_fit.{h,cpp}         the size of the own window on a small screen (pure)
+//   x11_window.cpp                 windows, their records, the own window of -window; sending
+//                                  and dispatching to them
+//   x11_events.cpp                 the connection as the message loop's event source; input
+//                                  grabs and the cursor
+//   x11_input_translation.{h,cpp}  X events to the saver's messages (pure)
+//   x11_opengl.cpp                 GLX: the frame-buffer configuration, contexts and swaps
 //  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
+//  [~] from posix/: the message queue and the timers (event_loop), the stored command line
 //  [ ] none: modules, registry and input methods from posix/ answer "none"
 //
 // This header is what those files share, and is the backend's own: nothing outside
@@ -30,7 +37,7 @@ struct window_record {
     life state = life::alive;  // ending: destroyed on the server, WM_DESTROY still queued
 };
 
-// x11_display.cpp: the connection, open once open_display() has succeeded.
+// x11_connection.cpp: the connection, open once open_display() has succeeded.
 extern Display* display;
 extern Atom protocols_atom;
 extern Atom delete_window_atom;
@@ -43,13 +50,14 @@ Window root();
 // x11_window.cpp: the saver's windows. Records stay after destruction, marked gone.
 extern std::map<Window, window_record> windows;
 window_record* record_of(platform::window_handle window);
-// Another client may hold the keyboard or the pointer for a moment; get_message tries again.
-void grab_input(Window window, window_record& record);
 // The end of a destruction, after WM_NCDESTROY: the record is gone and so are its timers.
 void finish_destruction(Window window, window_record& record);
 
-// x11_events.cpp
-void kill_timers_of(Window window);
+// x11_events.cpp: the connection's events go to the message loop from when it opens.
+void watch_connection();
+// Another client may hold the keyboard or the pointer for a moment; the loop tries again while
+// it has nothing else to do.
+void grab_input(Window window, window_record& record);
 
 // x11_opengl.cpp
 GLXFBConfig choose_config();

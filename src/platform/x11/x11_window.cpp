@@ -1,9 +1,11 @@
 // The X11 backend's windows: the saver's, the own window of -window, and the windows of others
 // that the saver looks at.
 //  [x] real: windows (full screen over the screen, or a child of the given window), the own
-//      window (titled, of a fixed size that fits the screen), the cursor, input grabs in full
-//      screen
-//  [~] emulated: window classes and the destruction's messages, as the platform sends them
+//      window (titled, of a fixed size that fits the screen), the input focus, finding a window
+//      by its class and title
+//  [~] emulated: window classes and the destruction's messages, as the platform sends them;
+//      sending and dispatching, which call the class's procedure; which windows take messages
+//      (the saver's until they are gone), for the message loop
 //  [ ] none: dialogs (-1, as a missing template)
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -16,9 +18,10 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/posix/event_loop.h"
 #include "platform/window_styles.h"
-#include "platform/x11/screen_fit.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_screen_fit.h"
 #include "platform/x11/x11_state.h"
 
 namespace x11 {
@@ -30,21 +33,21 @@ window_record* record_of(platform::window_handle window) {
     return it == windows.end() ? nullptr : &it->second;
 }
 
-void grab_input(Window window, window_record& record) {
-    if (record.grabbed || record.state != life::alive) return;
-    const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    // No cursor of the grab's own: the window's shows, which hide_cursor makes invisible.
-    const bool pointer = XGrabPointer(display, window, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
-                                      GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-    record.grabbed = keyboard && pointer;
-}
-
 void finish_destruction(Window window, window_record& record) {
     record.state = life::gone;
-    kill_timers_of(window);
+    posix::main_loop().kill_timers_of(window);
 }
 
 }  // namespace x11
+
+namespace posix {
+
+bool takes_messages(platform::window_handle window) {
+    const x11::window_record* record = x11::record_of(window);
+    return record != nullptr && record->state != x11::life::gone;
+}
+
+}  // namespace posix
 
 namespace {
 
@@ -56,18 +59,6 @@ using x11::window_record;
 using x11::windows;
 
 std::map<std::string, platform::window_procedure> classes;
-
-Cursor invisible_cursor() {
-    static Cursor cursor = None;
-    if (cursor == None) {
-        char empty = 0;
-        const Pixmap blank = XCreateBitmapFromData(display, root(), &empty, 1, 1);
-        XColor black{};
-        cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
-        XFreePixmap(display, blank);
-    }
-    return cursor;
-}
 
 // As the platform's DestroyWindow: WM_DESTROY while the window still exists, WM_NCDESTROY last.
 void destroy_window(Window window) {
@@ -272,25 +263,18 @@ lresult default_window_procedure(window_handle window, std::uint32_t number, wpa
     return 0;
 }
 
-point cursor_position() {
-    if (!x11::open_display()) return {0, 0};
-    Window root_return = None;
-    Window child = None;
-    int x = 0;
-    int y = 0;
-    int window_x = 0;
-    int window_y = 0;
-    unsigned int buttons = 0;
-    XQueryPointer(display, root(), &root_return, &child, &x, &y, &window_x, &window_y, &buttons);
-    return {x, y};
+lresult dispatch_message(const message& m) {
+    window_record* record = record_of(m.window);
+    if (record == nullptr || record->state == life::gone) return 0;
+    const lresult result = record->procedure(m.window, m.number, m.w, m.l);
+    if (m.number == msg::WM_NCDESTROY) x11::finish_destruction(static_cast<Window>(m.window), *record);
+    return result;
 }
 
-void hide_cursor() {
-    if (display == nullptr) return;
-    for (const auto& [window, record] : windows) {
-        if (record.state == life::alive) XDefineCursor(display, window, invisible_cursor());
-    }
-    XFlush(display);
+lresult send_message(window_handle window, std::uint32_t number, wparam w, lparam l) {
+    const window_record* record = record_of(window);
+    if (record == nullptr || record->state == life::gone) return 0;
+    return record->procedure(window, number, w, l);
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +13,15 @@
 
 #include "host/entry_and_modes.h"
 #include "platform/platform.h"
+#include "platform/posix/command_line.h"
 #include "platform/x11/x11_backend.h"
+#include "programs/common/own_path.h"
 #include "programs/hack/hack_options.h"
 
 namespace {
 
 std::string wayland_program() {
-    std::vector<char> path(PATH_MAX);
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    std::string own = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
+    const std::string own = programs::own_path();
     return own.substr(0, own.rfind('/') + 1) + "vellomar-wayland";
 }
 
@@ -76,6 +75,6 @@ int main(int argc, char** argv) {
     } else if (plan.what == hack::launch::kind::own_window) {
         switches = "/p " + std::to_string(x11::open_own_window(plan.width, plan.height));
     }
-    x11::set_command_line(hack::command_line(switches));
+    posix::set_command_line(hack::command_line(switches));
     saver_entry();
 }

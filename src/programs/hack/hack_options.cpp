@@ -26,9 +26,6 @@ saver_switch mode_of(const std::string& switches) {
     return read_switch(command_tail(line.c_str())).mode;
 }
 
-// X coordinates are 16-bit.
-constexpr std::uint32_t largest_side = 32767;
-
 launch refuse(std::string complaint = {}) {
     launch refused;
     refused.what = launch::kind::refused;
@@ -61,7 +58,7 @@ launch read_x_options(const std::vector<std::string>& arguments, const char* xsc
         } else if (is_option(argument, "window")) {
             plan.what = launch::kind::own_window;
         } else if (is_option(argument, "geometry")) {
-            if (i + 1 == arguments.size() || !programs::read_size(arguments[++i], largest_side, plan.width, plan.height)) return refuse();
+            if (i + 1 == arguments.size() || !programs::read_size(arguments[++i], programs::largest_window_side, plan.width, plan.height)) return refuse();
             continue;
         } else {
             return refuse();

@@ -3,17 +3,16 @@
 //   vellomar-wayland background             a supervisor: the saver on every output's background
 //   vellomar-wayland full-screen|background OUTPUT   one output's saver, as the supervisor starts it
 //   vellomar-wayland window WIDTH HEIGHT    a toplevel of its own
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/entry_and_modes.h"
+#include "platform/posix/command_line.h"
 #include "platform/wayland/wayland_backend.h"
 #include "programs/common/option_values.h"
+#include "programs/common/own_path.h"
 #include "programs/wayland/supervisor.h"
 
 namespace {
@@ -25,16 +24,10 @@ int refuse() {
     return -1;
 }
 
-std::string own_path() {
-    std::vector<char> path(PATH_MAX);
-    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
-}
-
 // Runs the host in the window (as a preview in it) and does not return.
 [[noreturn]] void draw_in(platform::window_handle window) {
     if (window == 0) std::exit(-1);
-    wayland::set_command_line("vellomar /p " + std::to_string(window));
+    posix::set_command_line("vellomar /p " + std::to_string(window));
     saver_entry();
 }
 
@@ -61,26 +54,22 @@ int main(int argc, char** argv) {
     if (window) {
         std::int32_t width = 0;
         std::int32_t height = 0;
-        if (arguments.size() != 3 || !programs::read_size(arguments[1] + "x" + arguments[2], 32767, width, height)) {
+        if (arguments.size() != 3 || !programs::read_size(arguments[1] + "x" + arguments[2], programs::largest_window_side, width, height)) {
             return refuse();
         }
         draw_in(wayland::open_own_window(width, height));
     }
     if (arguments.size() == 1) {
-        if (!wayland::has_layer_shell() && (background || !wayland::has_xdg_shell())) {
-            std::fprintf(stderr, background ? "vellomar: the Wayland compositor offers no layer shell, so there is no background layer to draw on\n"
-                                            : "vellomar: the Wayland compositor offers neither the layer shell nor xdg-shell\n");
-            return -1;
-        }
+        if (!(background ? wayland::offers_background() : wayland::offers_full_screen())) return -1;
         // As on X11, a display that cannot draw OpenGL gets one line and status 0.
         if (!wayland::can_draw()) return 0;
         return supervisor::supervise(full_screen ? supervisor::mode::full_screen : supervisor::mode::background,
-                                     own_path());
+                                     programs::own_path());
     }
     if (arguments.size() != 2) return refuse();
     // The output may have gone since the supervisor saw it; the supervisor knows and lets it be.
     if (!wayland::bind_output(arguments[1])) return 0;
     if (background) draw_in(wayland::open_background());
-    wayland::set_command_line("vellomar /s");
+    posix::set_command_line("vellomar /s");
     saver_entry();
 }

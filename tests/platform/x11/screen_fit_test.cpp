@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/x11/screen_fit.h"
+#include "platform/x11/x11_screen_fit.h"
 
 namespace {
 

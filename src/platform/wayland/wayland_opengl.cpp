@@ -1,5 +1,11 @@
-// EGL on the compositor's connection, with desktop OpenGL: the saver draws with OpenGL 1.1, so
-// it needs a compatibility context, not GLES. A window is its own device context.
+// The Wayland backend's OpenGL: EGL on the compositor's connection, with desktop OpenGL. The saver
+// draws with OpenGL 1.1, so it needs a compatibility context, not GLES.
+//  [x] real: the configuration (double-buffered RGBA with alpha), contexts, making them current,
+//      swaps, an EGL surface for each window at its buffer's size in pixels, presented opaque
+//      where EGL can say so (EGL_EXT_present_opaque)
+//  [~] emulated: a device context is the window itself, and its pixel format is the
+//      configuration chosen with the connection; destination alpha set to one before each swap
+//      where EGL cannot present the buffer opaque, since wlroots blends by the buffer's alpha
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -7,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
 namespace wayland {
@@ -77,6 +84,8 @@ bool egl_ready() {
     egl_state = readiness::ready;
     return true;
 }
+
+bool can_draw() { return egl_ready(); }
 
 void release_egl_surface(window_record& record) {
     if (record.egl_surface != EGL_NO_SURFACE) {

@@ -1,4 +1,7 @@
-#include "platform/x11/screen_fit.h"
+// The size of the own window on the screen (x11_screen_fit.h).
+//  [x] real: the size of the own window of -window, the one asked for or, where that does not
+//      fit the screen, the largest of its aspect that does
+#include "platform/x11/x11_screen_fit.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/messages.h"
-#include "platform/x11/event_translation.h"
+#include "platform/x11/x11_input_translation.h"
 #include "support/describe_messages.h"
 
 namespace {
@@ -94,7 +94,7 @@ struct translation_case {
     messages expected;
 };
 
-TEST(x11_event_translation, each_event_gives_the_messages_of_its_row) {
+TEST(x11_input_translation, each_event_gives_the_messages_of_its_row) {
     const translation_case cases[] = {
         {"key", key(KeyPress, saver, 0), full_screen_context, {{saver, 0x0100, 38, 0}}},
         {"key with shift", key(KeyPress, saver, ShiftMask), full_screen_context, {{saver, 0x0100, 38, 0}}},

@@ -1,6 +1,9 @@
 #pragma once
 // What the X11 backend makes of an X event: the saver's messages for it, in the order they are
-// queued. Pure, so that the table can be checked without a server.
+// queued. Pure, so that the table can be checked without a server (and fuzzed). The Wayland
+// backend's counterpart is wayland_input_translation.h.
+//  [~] emulated: X events as the platform's input and window messages (the table:
+//      x11_input_translation.cpp)
 #include <X11/Xlib.h>
 
 #include <vector>

@@ -1,4 +1,9 @@
-#include "platform/x11/event_translation.h"
+// What the X11 backend makes of an X event (x11_input_translation.h).
+//  [~] emulated: the platform's input and window messages from X events: keys (Alt makes a
+//      system key), the three buttons, motion, focus that leaves, mapping, the window manager's
+//      close request and destruction
+//  [ ] none: the wheel and the other buttons, key releases
+#include "platform/x11/x11_input_translation.h"
 
 #include "platform/messages.h"
 

@@ -1,4 +1,10 @@
-// The connection to the compositor, its globals, and the outputs with their names and scales.
+// The Wayland backend's connection to the compositor, and the globals it offers.
+//  [x] real: the connection (opened once, from WAYLAND_DISPLAY), the compositor's globals (the
+//      compositor, the seat, the layer shell, xdg-shell, xdg-output and the outputs, each bound
+//      at the version this backend speaks), the process's end with the requests still buffered
+//      sent first
+//  [~] emulated: a lost connection, or a protocol error, ends the process with 255 and one line
+//      (or none, under the supervisor, which reports it)
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -24,41 +31,6 @@ constexpr std::uint32_t output_version = 2;       // wl_output.scale and done
 constexpr std::uint32_t output_manager_version = 2;  // zxdg_output_v1.name
 
 std::uint32_t usable(std::uint32_t offered, std::uint32_t wanted) { return std::min(offered, wanted); }
-
-void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                     const char*, const char*, std::int32_t) {}
-void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
-    auto* output = static_cast<output_record*>(data);
-    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-        output->mode_width = width;
-        output->mode_height = height;
-    }
-}
-void output_done(void*, wl_output*) {}
-void output_scale(void* data, wl_output*, std::int32_t factor) {
-    static_cast<output_record*>(data)->scale = std::max(factor, 1);
-}
-// name and description come from version 4 on; xdg-output names the output instead.
-const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, nullptr, nullptr};
-
-void description_position(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
-void description_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
-    auto* output = static_cast<output_record*>(data);
-    output->logical_width = width;
-    output->logical_height = height;
-}
-void description_done(void*, zxdg_output_v1*) {}
-void description_name(void* data, zxdg_output_v1*, const char* name) { static_cast<output_record*>(data)->name = name; }
-void description_text(void*, zxdg_output_v1*, const char*) {}
-const zxdg_output_v1_listener description_listener{description_position, description_size, description_done,
-                                                   description_name, description_text};
-
-void describe(output_record& output) {
-    if (wl.output_manager != nullptr && output.description == nullptr) {
-        output.description = zxdg_output_manager_v1_get_xdg_output(wl.output_manager, output.output);
-        zxdg_output_v1_add_listener(output.description, &description_listener, &output);
-    }
-}
 
 void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener wm_base_listener{wm_base_ping};
@@ -80,25 +52,13 @@ void global_added(void*, wl_registry* registry, std::uint32_t name, const char* 
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= output_manager_version) {
         wl.output_manager =
             static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, output_manager_version));
-        for (auto& output : wl.outputs) describe(*output);
+        describe_outputs();
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= output_version) {
-        auto output = std::make_unique<output_record>();
-        output->global = name;
-        output->output = static_cast<wl_output*>(bind(wl_output_interface, output_version));
-        wl_output_add_listener(output->output, &output_listener, output.get());
-        describe(*output);
-        wl.outputs.push_back(std::move(output));
+        add_output(name, static_cast<wl_output*>(bind(wl_output_interface, output_version)));
     }
 }
 
-void global_removed(void*, wl_registry*, std::uint32_t name) {
-    std::erase_if(wl.outputs, [name](const std::unique_ptr<output_record>& output) {
-        if (output->global != name) return false;
-        if (output->description != nullptr) zxdg_output_v1_destroy(output->description);
-        wl_output_release(output->output);
-        return true;
-    });
-}
+void global_removed(void*, wl_registry*, std::uint32_t name) { remove_output(name); }
 
 const wl_registry_listener registry_listener{global_added, global_removed};
 
@@ -141,17 +101,11 @@ void roundtrip() {
     if (wl_display_roundtrip(wl.display) < 0) connection_lost();
 }
 
-output_record* bound_output() {
-    for (auto& output : wl.outputs) {
-        if (output->name == wl.bound_output) return output.get();
-    }
-    return nullptr;
-}
-
 bool connect() {
     if (wl.display != nullptr) return true;
     wl.display = wl_display_connect(nullptr);
     if (wl.display == nullptr) return false;
+    watch_connection();
     wl.registry = wl_display_get_registry(wl.display);
     wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
     // The globals, then what the outputs say of themselves.
@@ -160,27 +114,18 @@ bool connect() {
     return true;
 }
 
-bool has_layer_shell() { return wl.layer_shell != nullptr; }
-bool has_xdg_shell() { return wl.wm_base != nullptr; }
-
-std::vector<output_description> outputs() {
-    std::vector<output_description> described;
-    for (const auto& output : wl.outputs) {
-        if (!output->name.empty()) {
-            described.push_back({output->name, output->logical_width, output->logical_height, output->scale});
-        }
-    }
-    return described;
-}
-
-bool bind_output(const std::string& name) {
-    wl.bound_output = name;
-    return bound_output() != nullptr;
-}
-
 int connection_descriptor() { return wl_display_get_fd(wl.display); }
 void dispatch() { dispatch_pending(); }
 void sync() { roundtrip(); }
-bool can_draw() { return egl_ready(); }
 
 }  // namespace wayland
+
+namespace platform {
+
+void exit_process(std::int32_t code) {
+    // Requests still buffered, such as the end of the saver's surface, go out first.
+    if (wayland::wl.display != nullptr) wl_display_flush(wayland::wl.display);
+    std::exit(code);
+}
+
+}  // namespace platform

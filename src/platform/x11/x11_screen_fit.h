@@ -1,6 +1,7 @@
 #pragma once
 // The size of the saver's own window (-window) on a screen: a requested size that does not fit
 // is scaled down, keeping its aspect, until it does.
+//  [x] real: the own window's size on the screen (x11_screen_fit.cpp)
 #include <cstdint>
 
 namespace x11 {

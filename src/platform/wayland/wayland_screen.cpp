@@ -1,0 +1,121 @@
+// The Wayland backend's outputs and screen metrics. Each saver process covers one output, the one
+// it is bound to; the supervisor (programs/wayland/) gives each output a process.
+//  [x] real: the outputs, with their names (xdg-output), sizes in surface coordinates and scales
+//  [~] emulated: the virtual screen and the screen's clip box, both the bound output, in pixels,
+//      at (0, 0)
+//  [ ] none: every other system metric (0)
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "platform/wayland/wayland_backend.h"
+#include "platform/wayland/wayland_state.h"
+#include "platform/window_styles.h"
+
+namespace wayland {
+
+namespace {
+
+void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                     const char*, const char*, std::int32_t) {}
+void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+    auto* output = static_cast<output_record*>(data);
+    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+        output->mode_width = width;
+        output->mode_height = height;
+    }
+}
+void output_done(void*, wl_output*) {}
+void output_scale(void* data, wl_output*, std::int32_t factor) {
+    static_cast<output_record*>(data)->scale = std::max(factor, 1);
+}
+// name and description come from version 4 on; xdg-output names the output instead.
+const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, nullptr, nullptr};
+
+void description_position(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void description_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+    auto* output = static_cast<output_record*>(data);
+    output->logical_width = width;
+    output->logical_height = height;
+}
+void description_done(void*, zxdg_output_v1*) {}
+void description_name(void* data, zxdg_output_v1*, const char* name) { static_cast<output_record*>(data)->name = name; }
+void description_text(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener description_listener{description_position, description_size, description_done,
+                                                   description_name, description_text};
+
+void describe(output_record& output) {
+    if (wl.output_manager != nullptr && output.description == nullptr) {
+        output.description = zxdg_output_manager_v1_get_xdg_output(wl.output_manager, output.output);
+        zxdg_output_v1_add_listener(output.description, &description_listener, &output);
+    }
+}
+
+}  // namespace
+
+void add_output(std::uint32_t global, wl_output* bound) {
+    auto output = std::make_unique<output_record>();
+    output->global = global;
+    output->output = bound;
+    wl_output_add_listener(output->output, &output_listener, output.get());
+    describe(*output);
+    wl.outputs.push_back(std::move(output));
+}
+
+void remove_output(std::uint32_t global) {
+    std::erase_if(wl.outputs, [global](const std::unique_ptr<output_record>& output) {
+        if (output->global != global) return false;
+        if (output->description != nullptr) zxdg_output_v1_destroy(output->description);
+        wl_output_release(output->output);
+        return true;
+    });
+}
+
+void describe_outputs() {
+    for (auto& output : wl.outputs) describe(*output);
+}
+
+output_record* bound_output() {
+    for (auto& output : wl.outputs) {
+        if (output->name == wl.bound_output) return output.get();
+    }
+    return nullptr;
+}
+
+std::vector<output_description> outputs() {
+    std::vector<output_description> described;
+    for (const auto& output : wl.outputs) {
+        if (!output->name.empty()) {
+            described.push_back({output->name, output->logical_width, output->logical_height, output->scale});
+        }
+    }
+    return described;
+}
+
+bool bind_output(const std::string& name) {
+    wl.bound_output = name;
+    return bound_output() != nullptr;
+}
+
+}  // namespace wayland
+
+namespace platform {
+
+// The virtual screen of this process is its output, in pixels.
+std::int32_t system_metric(std::int32_t index) {
+    const wayland::output_record* output = wayland::bound_output();
+    if (output == nullptr) return 0;
+    switch (index) {
+    case styles::SM_CXVIRTUALSCREEN:
+        return output->logical_width * output->scale;
+    case styles::SM_CYVIRTUALSCREEN:
+        return output->logical_height * output->scale;
+    default:
+        return 0;
+    }
+}
+
+rectangle screen_clip_box() {
+    return {0, 0, system_metric(styles::SM_CXVIRTUALSCREEN), system_metric(styles::SM_CYVIRTUALSCREEN)};
+}
+
+}  // namespace platform

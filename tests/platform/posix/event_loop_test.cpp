@@ -1,0 +1,282 @@
+// The message loop of the X11 and Wayland backends, without a window system: its queue, its
+// timers and its wait, against what the platform's rules give, worked out by hand. A clock that
+// moves only when a test moves it makes the timers' arithmetic exact; the waits run on the real
+// clock, and their checks are bounds that load cannot break.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/posix/event_loop.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady = posix::event_loop::clock;
+
+// Every window of the tests takes messages, but those that are gone.
+std::set<platform::window_handle> gone;
+bool taking(platform::window_handle window) { return gone.count(window) == 0; }
+
+steady::time_point fake_time;
+steady::time_point fake_now() { return fake_time; }
+
+constexpr platform::window_handle saver = 5;
+constexpr platform::window_handle other = 6;
+
+bool same(const platform::message& a, const platform::message& b) {
+    return a.window == b.window && a.number == b.number && a.w == b.w && a.l == b.l;
+}
+
+class event_loop : public testing::Test {
+protected:
+    void SetUp() override {
+        gone.clear();
+        fake_time = steady::time_point{} + 1h;
+    }
+
+    // The next message, which must be there without a wait: the clock stands still.
+    platform::message next() {
+        platform::message m{};
+        EXPECT_TRUE(loop.get_message(m));
+        return m;
+    }
+
+    bool timer_due(platform::window_handle window = 0) {
+        return loop.peek_remove_message(window, msg::WM_TIMER, msg::WM_TIMER);
+    }
+
+    posix::event_loop loop{taking, fake_now};
+};
+
+TEST_F(event_loop, messages_come_in_the_order_they_were_posted_and_the_quit_message_after_them) {
+    loop.post_message(saver, msg::WM_APP, 1, 10);
+    loop.post_quit_message(7);
+    loop.post_message(other, msg::WM_APP + 1, 2, 20);
+    loop.post_message(0, msg::WM_APP + 2, 3, 30);
+    EXPECT_TRUE(same(next(), {saver, msg::WM_APP, 1, 10}));
+    EXPECT_TRUE(same(next(), {other, msg::WM_APP + 1, 2, 20}));
+    EXPECT_TRUE(same(next(), {0, msg::WM_APP + 2, 3, 30}));
+    platform::message quit{};
+    EXPECT_FALSE(loop.get_message(quit));
+    EXPECT_EQ(quit.number, msg::WM_QUIT);
+    EXPECT_EQ(platform::quit_code(quit), 7);
+    // The quit message comes once; the loop goes on after it.
+    loop.post_message(saver, msg::WM_APP, 4, 40);
+    EXPECT_TRUE(same(next(), {saver, msg::WM_APP, 4, 40}));
+}
+
+TEST_F(event_loop, a_negative_quit_code_comes_back_as_it_was_given) {
+    loop.post_quit_message(-1);
+    platform::message quit{};
+    EXPECT_FALSE(loop.get_message(quit));
+    EXPECT_EQ(platform::quit_code(quit), -1);
+}
+
+TEST_F(event_loop, messages_for_a_window_that_is_gone_are_dropped_when_posted_and_when_their_turn_comes) {
+    loop.post_message(saver, msg::WM_APP, 1, 0);      // queued while the window lives
+    gone.insert(saver);
+    loop.post_message(saver, msg::WM_APP, 2, 0);      // refused at once
+    loop.post_message(other, msg::WM_APP, 3, 0);
+    loop.queue({saver, msg::WM_APP, 4, 0});           // a source's message, queued as it is
+    loop.post_quit_message(0);
+    EXPECT_TRUE(same(next(), {other, msg::WM_APP, 3, 0}));
+    platform::message quit{};
+    EXPECT_FALSE(loop.get_message(quit));
+    EXPECT_EQ(quit.number, msg::WM_QUIT);
+}
+
+TEST_F(event_loop, timers_fire_after_the_queued_messages_in_the_order_they_fall_due) {
+    loop.set_timer(saver, 1, 30);   // due at 30 ms
+    loop.set_timer(saver, 2, 10);   // at 10
+    loop.set_timer(other, 1, 20);   // at 20
+    fake_time += 35ms;
+    loop.post_message(saver, msg::WM_APP, 0, 0);
+    EXPECT_TRUE(same(next(), {saver, msg::WM_APP, 0, 0}));
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 2, 0}));
+    EXPECT_TRUE(same(next(), {other, msg::WM_TIMER, 1, 0}));
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
+    // Each is due again a whole period after it fired, at 35 ms: the next at 45.
+    EXPECT_FALSE(timer_due());
+    fake_time += 9ms;
+    EXPECT_FALSE(timer_due());
+    fake_time += 1ms;
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 2, 0}));
+    EXPECT_FALSE(timer_due());
+}
+
+TEST_F(event_loop, a_late_timer_fires_once_not_once_for_each_period_missed) {
+    loop.set_timer(saver, 1, 10);
+    fake_time += 55ms;  // five periods and a half
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
+    EXPECT_FALSE(timer_due());
+    fake_time += 9ms;
+    EXPECT_FALSE(timer_due());
+    fake_time += 1ms;
+    EXPECT_TRUE(timer_due());
+}
+
+TEST_F(event_loop, setting_a_timer_that_exists_arms_it_again_with_the_new_period) {
+    loop.set_timer(saver, 1, 10);
+    fake_time += 8ms;
+    loop.set_timer(saver, 1, 20);  // now due at 28 ms, not at 10
+    fake_time += 2ms;
+    EXPECT_FALSE(timer_due());
+    fake_time += 17ms;
+    EXPECT_FALSE(timer_due());
+    fake_time += 1ms;
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
+    // One timer, not two of the same id.
+    EXPECT_FALSE(timer_due());
+}
+
+TEST_F(event_loop, peek_removes_the_first_message_of_the_window_and_range_then_a_due_timer) {
+    loop.post_message(saver, msg::WM_MOUSEMOVE, 0, 1);
+    loop.post_message(other, msg::WM_KEYDOWN, 0, 2);
+    loop.post_message(saver, msg::WM_KEYDOWN, 0, 3);
+    loop.post_message(saver, msg::WM_KEYDOWN, 0, 4);
+    EXPECT_TRUE(loop.peek_remove_message(saver, msg::WM_KEYDOWN, msg::WM_KEYDOWN));   // takes the 3
+    EXPECT_FALSE(loop.peek_remove_message(7, msg::WM_KEYDOWN, msg::WM_KEYDOWN));
+    EXPECT_TRUE(loop.peek_remove_message(0, msg::WM_KEYDOWN, msg::WM_KEYDOWN));       // the 2
+    EXPECT_FALSE(loop.peek_remove_message(saver, msg::WM_LBUTTONDOWN, msg::WM_MBUTTONDOWN));
+
+    loop.set_timer(saver, 1, 10);
+    EXPECT_FALSE(timer_due(saver));  // not yet due
+    fake_time += 10ms;
+    EXPECT_FALSE(loop.peek_remove_message(saver, msg::WM_KEYDOWN + 1, msg::WM_TIMER - 1));
+    EXPECT_FALSE(timer_due(other));
+    EXPECT_TRUE(timer_due(saver));
+    EXPECT_FALSE(timer_due(saver));  // a peeked timer is due a period later, as one delivered
+    fake_time += 10ms;
+    EXPECT_TRUE(loop.peek_remove_message(0, msg::WM_KEYDOWN, msg::WM_TIMER));  // the 4 first
+    EXPECT_TRUE(loop.peek_remove_message(0, msg::WM_KEYDOWN, msg::WM_TIMER));  // then the timer
+
+    EXPECT_TRUE(same(next(), {saver, msg::WM_MOUSEMOVE, 0, 1}));
+    EXPECT_FALSE(timer_due());
+}
+
+TEST_F(event_loop, killing_a_timer_or_every_timer_of_a_window_leaves_the_others) {
+    loop.set_timer(saver, 1, 10);
+    loop.set_timer(saver, 2, 10);
+    loop.set_timer(other, 1, 10);
+    loop.set_timer(other, 2, 10);
+    loop.kill_timers_of(saver);
+    loop.kill_timer(other, 2);
+    fake_time += 10ms;
+    EXPECT_TRUE(same(next(), {other, msg::WM_TIMER, 1, 0}));
+    EXPECT_FALSE(timer_due());
+}
+
+// A source whose read queues the given messages, one at each read, and counts the loop's calls.
+class scripted_source final : public posix::event_source {
+public:
+    scripted_source(posix::event_loop& target, std::vector<platform::message> script)
+        : loop(target), messages(std::move(script)) {}
+    int descriptor() override { return -1; }
+    void read() override {
+        ++reads;
+        if (reads <= messages.size()) loop.queue(messages[reads - 1]);
+    }
+    void nothing_queued() override { ++quiet; }
+
+    posix::event_loop& loop;
+    std::vector<platform::message> messages;
+    std::size_t reads = 0;
+    int quiet = 0;
+};
+
+TEST_F(event_loop, a_source_is_read_before_the_timers_are_looked_at) {
+    scripted_source source(loop, {{saver, msg::WM_KEYDOWN, 38, 0}});
+    loop.add_source(source);
+    loop.set_timer(saver, 1, 10);
+    fake_time += 10ms;
+    EXPECT_TRUE(same(next(), {saver, msg::WM_KEYDOWN, 38, 0}));
+    EXPECT_EQ(source.quiet, 0);
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
+    EXPECT_EQ(source.reads, 2u);
+    EXPECT_EQ(source.quiet, 1);  // told when its read brought nothing
+    loop.remove_source(source);
+}
+
+// A pipe's reading end: each byte written becomes a WM_APP whose wparam is the byte.
+class pipe_source final : public posix::event_source {
+public:
+    explicit pipe_source(posix::event_loop& target) : loop(target) {
+        EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    }
+    ~pipe_source() override {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int descriptor() override { return ends[0]; }
+    void read() override {
+        unsigned char byte = 0;
+        while (::read(ends[0], &byte, 1) == 1) loop.queue({0, msg::WM_APP, byte, 0});
+    }
+    void before_wait() override { ++waits; }
+    void after_wait(bool readable) override { woken_readable = woken_readable || readable; }
+
+    posix::event_loop& loop;
+    int ends[2] = {-1, -1};
+    int waits = 0;
+    bool woken_readable = false;
+};
+
+TEST(event_loop_wait, a_registered_descriptor_wakes_the_wait_before_a_far_timer) {
+    gone.clear();
+    posix::event_loop loop(taking);
+    pipe_source source(loop);
+    loop.add_source(source);
+    // Should the wake fail, the timer ends the wait and the test fails rather than hangs.
+    loop.set_timer(saver, 1, 20000);
+    const steady::time_point start = steady::now();
+    std::thread writer([&source] {
+        std::this_thread::sleep_for(50ms);
+        const unsigned char byte = 'x';
+        EXPECT_EQ(write(source.ends[1], &byte, 1), 1);
+    });
+    platform::message m{};
+    EXPECT_TRUE(loop.get_message(m));
+    writer.join();
+    EXPECT_TRUE(same(m, {0, msg::WM_APP, 'x', 0}));
+    EXPECT_LT(steady::now() - start, 10s);
+    EXPECT_GE(source.waits, 1);
+    EXPECT_TRUE(source.woken_readable);
+    loop.remove_source(source);
+}
+
+// Through the seam, on the process's loop with no source: get_message waits for the timers
+// alone, as the X11 and Wayland backends do before they connect. Each tick is due a whole period
+// after the one before was delivered, so n ticks take at least n periods from the call that set
+// the timer. Load can only make them later: a lower bound that cannot fail on a busy machine.
+TEST(event_loop_wait, without_a_source_ticks_come_a_whole_period_apart) {
+    constexpr platform::window_handle window = 7;
+    constexpr int ticks = 5;
+    const steady::time_point set = steady::now();
+    platform::set_timer(window, 1, 50);
+    for (int tick = 0; tick < ticks; ++tick) {
+        platform::message m{};
+        ASSERT_TRUE(platform::get_message(m));
+        EXPECT_EQ(m.window, window);
+        EXPECT_EQ(m.number, msg::WM_TIMER);
+        EXPECT_EQ(m.w, 1u);
+    }
+    EXPECT_GE(steady::now() - set, ticks * 50ms);
+    platform::kill_timer(window, 1);
+}
+
+}  // namespace
+
+namespace posix {
+
+// The process's loop asks the backend; in this test every window takes messages but those gone.
+bool takes_messages(platform::window_handle window) { return taking(window); }
+
+}  // namespace posix
