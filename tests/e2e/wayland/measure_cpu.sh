@@ -1,6 +1,6 @@
 #!/bin/sh
 # CPU per second of `vellomar /s` full screen at 1920x1080 in the same run: the X11 build on Xvfb,
-# then the Wayland build on a headless sway (WLR_RENDERER=pixman) as a user of its own, each
+# then the Wayland build on a headless sway (tests/support/sway.sh) as a user of its own, each
 # after a few seconds of warm-up. The saver's own CPU (on Wayland its supervisor and the child of
 # the one output) is counted apart from the server's or compositor's. A measurement for the
 # notes, not a test. Needs root, to run sway as that user.
@@ -54,13 +54,7 @@ unset DISPLAY
 # Wayland: sway headless with one output of 1920x1080, as the user.
 id -u "$user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-mkdir "$work/runtime"
-echo "output HEADLESS-1 pos 0 0 res 1920x1080 scale 1" >"$work/config"
-chown -R "$user" "$work"
-chmod 700 "$work/runtime"
-timeout 600 runuser -u "$user" -- sh -c "echo \$\$ > $work/sway.pid; exec env -i PATH=/usr/bin:/bin \
-    XDG_RUNTIME_DIR=$work/runtime WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    sway -c $work/config" >"$work/sway.log" 2>&1 &
+timeout 600 "$(dirname "$0")/../../support/sway.sh" "$user" "$work" 1920x1080 1 >"$work/sway.log" 2>&1 &
 sway_guard=$!
 until ls "$work/runtime"/wayland-? >/dev/null 2>&1 && [ -s "$work/sway.pid" ]; do sleep 0.2; done
 server=$(cat "$work/sway.pid")
