@@ -90,9 +90,9 @@ fi
 # shellcheck source=/dev/null
 . "$state/env"
 
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >"$state/wineserver.log" 2>&1
-timeout 300 wine wineboot -i </dev/null >"$state/wineboot.log" 2>&1
+# shellcheck source-path=SCRIPTDIR source=../../support/wine_prefix.sh
+. "$(dirname "$0")/../../support/wine_prefix.sh"
+boot_wine_prefix wineserver wine "$state/wineboot.log" 300
 
 reg_add() { timeout 120 wine reg add "$@" /f </dev/null >>"$state/settings.log" 2>&1; }
 # Unmanaged windows: with a window manager's part, each destruction takes 2 s.
