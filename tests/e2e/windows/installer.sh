@@ -17,7 +17,10 @@ version=${VELLOMAR_VERSION:?}
 scr64=${VELLOMAR_SCR64:?}
 side_bitmap=${VELLOMAR_SIDE_BITMAP:?}
 here=$(dirname "$(readlink -f "$0")")
-[ -f "$setup" ] || fail "$setup is missing; build it first (cmake --build --preset windows --target installer)"
+if [ ! -f "$setup" ]; then
+    echo "skipped: $setup is not built; build it with: cmake --build --preset windows --target installer"
+    exit "$skip_code"
+fi
 
 headers=$(i686-w64-mingw32-objdump -p "$setup")
 grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "the installer is not a 32-bit program"
