@@ -1,7 +1,8 @@
 #pragma once
-// What the native saver's end-to-end tests drive: an Xvfb server of their own, processes under
-// `timeout`, and the X command-line tools (xdotool, xwininfo, xmessage, ImageMagick's import).
-// No X header is needed here: the tests see the server only as those tools and the saver do.
+// What the native saver's end-to-end tests drive on X: a server of their own, the saver, and the
+// X command-line tools (xdotool, xwininfo, xmessage, ImageMagick's import), all started as
+// processes.h starts programs. No X header is needed here: the tests see the server only as
+// those tools and the saver do.
 #include <chrono>
 #include <optional>
 #include <string>
