@@ -3,8 +3,8 @@
 # `vellomar /s`, then the 64-bit vellomar.scr /s under 64-bit Wine. Wine's share counts every
 # process of its prefix (the saver, wineserver, and Wine's services, explorer and device
 # processes), found by the WINEPREFIX in their environment. Xvfb is reported apart. A
-# measurement for the notes (./build.sh bench), not a test; the approach is that of
-# tests/e2e/x11/measure_cpu.sh.
+# measurement for the notes (./build.sh bench), not a test, with the meter of
+# tests/e2e/x11/measure_cpu.sh (tests/support/cpu_meter.sh).
 #   bench/wine_cpu.sh [NATIVE_BUILD [WINDOWS64_BUILD [SECONDS]]]
 set -euo pipefail
 native=${1:-build/native}/src/programs/hack/vellomar
@@ -12,7 +12,6 @@ scr=${2:-build/windows64}/vellomar.scr
 seconds=${3:-20}
 # After the first picture.
 warm_up=3
-hz=$(getconf CLK_TCK)
 wine64=/usr/lib/wine/wine64
 wineserver64=/usr/lib/wine/wineserver64
 for file in "$native" "$scr" "$wine64" "$wineserver64"; do
@@ -29,22 +28,16 @@ finish() {
 }
 trap finish EXIT
 
-# The process that `timeout` runs.
-child() { tr -d ' ' <"/proc/$1/task/$1/children"; }
-# utime + stime of all the process's threads, in clock ticks; 0 once it has gone.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# "pid ticks" of every process of the prefix.
-prefix_ticks() {
+# shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
+. "$(dirname "$0")/../tests/support/cpu_meter.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/support/wine_prefix.sh
+. "$(dirname "$0")/../tests/support/wine_prefix.sh"
+# Every process of the prefix, one a line.
+prefix_processes() {
     local process
     for process in /proc/[0-9]*; do
-        grep -qzx "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null &&
-            echo "${process#/proc/} $(ticks "${process#/proc/}")"
+        grep -qzx "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null && echo "${process#/proc/}"
     done
-}
-# The ticks from the first "pid ticks" list to the second, process by process; one that
-# started in between counts whole.
-prefix_delta() {
-    awk 'NR == FNR { before[$1] = $2; next } { total += $2 - ($1 in before ? before[$1] : 0) } END { print total + 0 }' "$1" "$2"
 }
 
 # shellcheck source-path=SCRIPTDIR source=../scripts/start-xvfb.sh
@@ -54,9 +47,7 @@ server_guard=$xvfb_pid
 xvfb=$xvfb_pid
 
 echo "making a 64-bit Wine prefix (a minute or two)..." >&2
-mkdir -p "$WINEPREFIX"
-"$wineserver64" -p
-timeout 600 "$wine64" wineboot -i >"$work/wineboot.log" 2>&1
+boot_wine_prefix "$wineserver64" "$wine64" "$work/wineboot.log" 600
 
 # Waits until the screen shows more than black: the saver's first frames.
 picture_shows() {
@@ -70,28 +61,30 @@ picture_shows() {
     return 1
 }
 
-# "pid ticks" of the one process (process PID) or of every process of the prefix (prefix).
-sample() { if [ "$1" = prefix ]; then prefix_ticks; else echo "$2 $(ticks "$2")"; fi; }
+# The one process (process PID) or every process of the prefix (prefix).
+processes() { if [ "$1" = prefix ]; then prefix_processes; else echo "$2"; fi; }
 
 # measure process|prefix COMMAND...: prints "saver_cpu_per_second xvfb_cpu_per_second".
 measure() {
-    local what=$1 guard pid s0 s1
+    local what=$1 guard pid
     shift
     timeout $((seconds + warm_up + 120)) "$@" >/dev/null 2>&1 &
     guard=$!
     picture_shows || { echo "$*: no picture within two minutes" >&2; return 1; }
     sleep "$warm_up"
-    pid=$(child "$guard")
-    s0=$(ticks "$xvfb")
-    sample "$what" "$pid" >"$work/before"
+    pid=$(children "$guard")
+    sample "$xvfb" >"$work/server.before"
+    # shellcheck disable=SC2046 # one pid a word
+    sample $(processes "$what" "$pid") >"$work/before"
     sleep "$seconds"
-    sample "$what" "$pid" >"$work/after"
+    # shellcheck disable=SC2046
+    sample $(processes "$what" "$pid") >"$work/after"
     kill -0 "$pid" 2>/dev/null || { echo "$*: ended before the measurement did" >&2; return 1; }
-    s1=$(ticks "$xvfb")
+    sample "$xvfb" >"$work/server.after"
     timeout 10 xdotool key Escape
     wait "$guard" || true
-    echo "$(prefix_delta "$work/before" "$work/after") $s0 $s1" |
-        awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", $1 / hz / t, ($3 - $2) / hz / t }'
+    echo "$(cpu_per_second "$work/before" "$work/after" "$seconds")" \
+        "$(cpu_per_second "$work/server.before" "$work/server.after" "$seconds")"
 }
 
 native_figures=$(measure process "$native" /s)

@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets="command_line messages hack_options capture_options x11_events wayland_input"
+targets=$(cat build/fuzz/fuzz/targets)
 total=0
 failed=""
 printf '%-16s %12s %10s\n' target executions exec/s

@@ -18,4 +18,13 @@ struct figure {
 
 figure measure_figure(const picture& p);
 
+// The saver's picture: black at the corners, where no circle reaches, and a clearly bright
+// centre. A compositor's own background (sway's uniform grey) is not one.
+bool shows_figure(const picture& p);
+
+// The root-mean-square difference of two pictures of the same size with the tint taken out: each
+// as grey (r + g + b) stretched so that its brightest pixel is 1. A picture that only changed its
+// tint differs by the rounding of its 8-bit channels alone; -1 for pictures of different sizes.
+double shape_difference(const picture& a, const picture& b);
+
 }  // namespace support

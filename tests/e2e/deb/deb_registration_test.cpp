@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "x11_session.h"
+#include "support/xscreensaver_session.h"
 
 namespace {
 

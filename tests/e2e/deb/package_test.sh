@@ -30,13 +30,15 @@ dpkg_waiting() {
     done
 }
 need_root() { [ "$(id -u)" = 0 ] || { echo "needs root to install the package"; exit 77; }; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 case $step in
 contents)
-    dpkg-deb -c "$deb" | awk '{ print $6 }' | sort >listed.txt
-    sort "$here/contents.txt" | diff -u - listed.txt || fail "the package's paths differ"
-    dpkg-deb -f "$deb" Section Recommends Architecture >fields.txt
-    printf 'Section: x11\nRecommends: xscreensaver\nArchitecture: amd64\n' | diff -u - fields.txt || fail "fields"
+    dpkg-deb -c "$deb" | awk '{ print $6 }' | sort >"$work/listed.txt"
+    sort "$here/contents.txt" | diff -u - "$work/listed.txt" || fail "the package's paths differ"
+    dpkg-deb -f "$deb" Section Recommends Architecture >"$work/fields.txt"
+    printf 'Section: x11\nRecommends: xscreensaver\nArchitecture: amd64\n' | diff -u - "$work/fields.txt" || fail "fields"
     # Depends comes from dpkg-shlibdeps: the libraries the programs link, with versions.
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
@@ -46,8 +48,7 @@ contents)
     done
     [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "no long description"
     # The man pages are gzipped and read as pages.
-    folder=$(mktemp -d)
-    trap 'rm -rf "$folder"' EXIT
+    folder=$work/package
     dpkg-deb -x "$deb" "$folder"
     for page in man6/vellomar.6.gz man1/vellomar-capture.1.gz; do
         gzip -t "$folder/usr/share/man/$page" || fail "$page is not gzipped"
@@ -59,8 +60,7 @@ lintian)
     lintian --fail-on error --display-info "$deb"
     ;;
 hardening)
-    folder=$(mktemp -d)
-    trap 'rm -rf "$folder"' EXIT
+    folder=$work/package
     dpkg-deb -x "$deb" "$folder"
     # Control-flow protection stays out: Debian 12's dpkg-buildflags does not ask for it, and its
     # C start files (crt1.o, crti.o) lack the IBT/SHSTK note, so no program linked there has it
@@ -70,19 +70,19 @@ hardening)
     ;;
 install_remove)
     need_root
-    trap 'installed && dpkg_waiting --purge vellomar' EXIT
+    trap 'installed && dpkg_waiting --purge vellomar; rm -rf "$work"' EXIT
     if installed; then dpkg_waiting --purge vellomar; fi
     # What dpkg and its triggers own: the package's paths and dpkg's own records.
     snapshot() { find /usr /etc /opt /var/lib/dpkg/info -xdev -print 2>/dev/null | sort; }
-    snapshot >before.txt
+    snapshot >"$work/before.txt"
     dpkg_waiting -i "$deb"
     while read -r path; do
         [ -e "/${path#./}" ] || fail "/${path#./} is not there after dpkg -i"
     done <"$here/contents.txt"
     /usr/bin/vellomar-capture --help >/dev/null || fail "the installed vellomar-capture does not run"
     dpkg_waiting --purge vellomar
-    snapshot >after.txt
-    diff -u before.txt after.txt || fail "dpkg --purge left the difference above"
+    snapshot >"$work/after.txt"
+    diff -u "$work/before.txt" "$work/after.txt" || fail "dpkg --purge left the difference above"
     ;;
 install)
     need_root

@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
-#include "x11_session.h"
+#include "support/xscreensaver_session.h"
 
 namespace {
 
@@ -153,14 +152,7 @@ TEST_F(three_monitors, xscreensaver_runs_one_hack_per_monitor_each_centred_on_it
     daemon_session session(saver_user, "vellomar-monitors-daemon");
     const fs::path hack = fs::path(session.folder) / "vellomar";
     fs::copy_file(VELLOMAR, hack);
-    std::ofstream(fs::path(session.home) / ".xscreensaver") << "mode: one\n"
-                                                               "selected: 0\n"
-                                                               "lock: False\n"
-                                                               "splash: False\n"
-                                                               "fade: False\n"
-                                                               "unfade: False\n"
-                                                               "programs: "
-                                                            << hack.string() << " --root\n";
+    session.select_only(hack.string());
     session.start_server(xorg_command(folder + "/xorg.log"));
     arrange(*session.x);
     // The background outside the monitors stays; each monitor gets a window and a hack of its own.

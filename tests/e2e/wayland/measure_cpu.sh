@@ -1,6 +1,6 @@
 #!/bin/sh
 # CPU per second of `vellomar /s` full screen at 1920x1080 in the same run: the X11 build on Xvfb,
-# then the Wayland build on a headless sway (WLR_RENDERER=pixman) as a user of its own, each
+# then the Wayland build on a headless sway (tests/support/sway.sh) as a user of its own, each
 # after a few seconds of warm-up. The saver's own CPU (on Wayland its supervisor and the child of
 # the one output) is counted apart from the server's or compositor's. A measurement for the
 # notes, not a test. Needs root, to run sway as that user.
@@ -9,16 +9,11 @@ set -eu
 build=$(cd "$1" && pwd)
 seconds=${2:-20}
 warm_up=3
-hz=$(getconf CLK_TCK)
 user=vellomar-wl-e2e
 saver="$build/src/programs/hack/vellomar"
-
-# The processes a process started (for `timeout`, the program it runs).
-children() { cat /proc/"$1"/task/*/children 2>/dev/null | tr ' ' '\n' | grep . || true; }
-# utime + stime of the processes, all their threads, in clock ticks.
-ticks() { for p in "$@"; do awk '{ print $14 + $15 }' "/proc/$p/stat"; done | awk '{ s += $1 } END { print s + 0 }'; }
-# The process and its descendants, once it has some.
-family() { echo "$1"; for c in $(children "$1"); do family "$c"; done; }
+here=$(dirname "$0")
+# shellcheck source-path=SCRIPTDIR source=../../support/cpu_meter.sh
+. "$here/../../support/cpu_meter.sh"
 
 # Prints "saver_cpu_per_second server_cpu_per_second" for the saver started by "$@" (under
 # timeout), with the server's pid in $server.
@@ -27,12 +22,17 @@ measure() {
     guard=$!
     sleep "$warm_up"
     pids=$(family "$guard" | tail -n +2)
-    p0=$(ticks $pids); s0=$(ticks "$server")
+    # shellcheck disable=SC2086 # one pid a word
+    sample $pids >"$work/saver.before"
+    sample "$server" >"$work/server.before"
     sleep "$seconds"
-    p1=$(ticks $pids); s1=$(ticks "$server")
+    # shellcheck disable=SC2086
+    sample $pids >"$work/saver.after"
+    sample "$server" >"$work/server.after"
     kill "$guard"
     { wait "$guard" || true; } 2>/dev/null
-    echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
+    echo "$(cpu_per_second "$work/saver.before" "$work/saver.after" "$seconds")" \
+        "$(cpu_per_second "$work/server.before" "$work/server.after" "$seconds")"
 }
 
 work=$(mktemp -d)
@@ -43,7 +43,7 @@ sway_guard=""
 
 # X11 first, on an Xvfb of its own.
 # shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
-. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+. "$here/../../../scripts/start-xvfb.sh"
 start_xvfb 1920x1080 "$work/xvfb.log"
 xvfb_guard=$xvfb_pid
 server=$xvfb_pid
@@ -54,13 +54,7 @@ unset DISPLAY
 # Wayland: sway headless with one output of 1920x1080, as the user.
 id -u "$user" >/dev/null 2>&1 ||
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-mkdir "$work/runtime"
-echo "output HEADLESS-1 pos 0 0 res 1920x1080 scale 1" >"$work/config"
-chown -R "$user" "$work"
-chmod 700 "$work/runtime"
-timeout 600 runuser -u "$user" -- sh -c "echo \$\$ > $work/sway.pid; exec env -i PATH=/usr/bin:/bin \
-    XDG_RUNTIME_DIR=$work/runtime WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    sway -c $work/config" >"$work/sway.log" 2>&1 &
+timeout 600 "$here/../../support/sway.sh" "$user" "$work" 1920x1080 1 >"$work/sway.log" 2>&1 &
 sway_guard=$!
 until ls "$work/runtime"/wayland-? >/dev/null 2>&1 && [ -s "$work/sway.pid" ]; do sleep 0.2; done
 server=$(cat "$work/sway.pid")

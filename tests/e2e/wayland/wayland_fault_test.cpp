@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sway_session.h"
+#include "support/sway_session.h"
 
 namespace e2e {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sway_session.h"
+#include "support/sway_session.h"
 
 namespace e2e {
 namespace {

@@ -7,6 +7,9 @@ scr=${VELLOMAR_SCR:?}
 programs=${VELLOMAR_E2E_PROGRAMS:?}
 skip_code=77
 
+# shellcheck source-path=SCRIPTDIR source=built.sh
+. "$(dirname "$0")/built.sh"
+skip_unless_built "${VELLOMAR_SCR_PRESET:?}=$scr"
 if [ -f "$state/skip" ]; then
     echo "skipped: $(cat "$state/skip")"
     exit $skip_code
@@ -14,7 +17,6 @@ fi
 [ -f "$state/env" ] || { echo "FAIL: the Wine fixture did not run" >&2; exit 1; }
 # shellcheck source=/dev/null
 . "$state/env"
-[ -f "$scr" ] || { echo "FAIL: $scr is missing; build its preset (windows or windows64) first" >&2; exit 1; }
 
 work=$(mktemp -d "$state/case.XXXXXX")
 background=()

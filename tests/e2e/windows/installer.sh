@@ -17,7 +17,10 @@ version=${VELLOMAR_VERSION:?}
 scr64=${VELLOMAR_SCR64:?}
 side_bitmap=${VELLOMAR_SIDE_BITMAP:?}
 here=$(dirname "$(readlink -f "$0")")
-[ -f "$setup" ] || fail "$setup is missing; build it first (cmake --build --preset windows --target installer)"
+if [ ! -f "$setup" ]; then
+    echo "skipped: $setup is not built; build it with: cmake --build --preset windows --target installer"
+    exit "$skip_code"
+fi
 
 headers=$(i686-w64-mingw32-objdump -p "$setup")
 grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fail "the installer is not a 32-bit program"
@@ -32,13 +35,13 @@ if [ "${1:-}" = win32 ]; then
     # 53, the low byte of STATUS_DLL_NOT_FOUND), and the emulated boot's programs crash now and
     # then. So a prefix counts as made when it also holds its DLLs, and a second, fresh attempt is
     # made before that counts as a failure.
+    # shellcheck source-path=SCRIPTDIR source=../../support/wine_prefix.sh
+    . "$here/../../support/wine_prefix.sh"
     make_prefix() {
         end_prefix
         rm -rf "$WINEPREFIX"
-        mkdir -p "$WINEPREFIX"
-        timeout 300 wineserver -p </dev/null >>"$work/wine.log" 2>&1
         # About a minute, a few under load; a hung boot is given up for the second attempt.
-        timeout 600 wine wineboot -i </dev/null >>"$work/wine.log" 2>&1 && prefix_complete
+        boot_wine_prefix wineserver wine "$work/wine.log" 600 && prefix_complete
     }
     # Every DLL of 32-bit Wine has its file in the prefix, but the three of .NET, which come
     # only with Mono (left out by WINEDLLOVERRIDES).

@@ -32,16 +32,8 @@ covered_and_drawn() {
     monitors_covered && greater "$(convert "$shot" -colorspace gray -format '%[fx:maxima]' info:)" 0.2
 }
 
-# The centre of the brightest pixels (the most covered texels) of the last screenshot, "X Y" in
-# the server's coordinates. Measured on a quarter-size copy, then scaled back.
-figure_centre() {
-    local small=$work/small.png brightest
-    convert "$shot" -colorspace gray -scale 25% "$small"
-    brightest=$(convert "$small" -format '%[fx:maxima]' info:)
-    convert "$small" -threshold "$(awk -v b="$brightest" 'BEGIN { print b * 97 }')%" \
-        -define identify:moments -verbose info: |
-        awk '/Centroid:/ { split($2, c, ","); print c[1] * 4 + 2, c[2] * 4 + 2; exit }'
-}
+# The centre of the saver's figure in the last screenshot, "X Y" in the server's coordinates.
+figure_centre() { convert "$shot" ppm:- | "${VELLOMAR_FIGURE_CENTRE:?}"; }
 
 within() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 

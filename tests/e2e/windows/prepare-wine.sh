@@ -5,16 +5,22 @@
 # (Wine makes one on a machine with wine64); 32-bit programs run in its WoW64 part, and the
 # 32-bit loader hands 64-bit programs to the 64-bit one. Writes STATE/env for the tests to
 # source, or STATE/skip with the reason when this machine cannot run programs of that bitness at
-# all. The display is an Xvfb or, with "three-monitors", Xorg's dummy driver with the three
-# monitors of tests/e2e/monitors/three_monitors.sh, which needs root.
-# Usage: prepare-wine.sh STATE 32|64 [three-monitors]
+# all. The display is an Xvfb or, with three-monitors, Xorg's dummy driver with the three
+# monitors of tests/e2e/monitors/three_monitors.sh, which needs root. The world serves the savers
+# given with the presets that build them; with none of them built, it is skipped.
+# Usage: prepare-wine.sh STATE 32|64 xvfb|three-monitors PRESET=SCR...
 set -euo pipefail
 trap 'echo "prepare-wine.sh: line $LINENO failed: $BASH_COMMAND" >&2; tail -n 5 "$state"/*.log >&2 2>/dev/null' ERR
 state=$1
 bits=$2
-layout=${3:-}
+layout=$3
+shift 3
 rm -rf "$state"
 mkdir -p "$state"
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source-path=SCRIPTDIR source=built.sh
+. "$here/built.sh"
+skip_unless_built "$@"
 
 skip() {
     echo "$*" >"$state/skip"
@@ -26,7 +32,7 @@ skip() {
 case $bits in
 32) loader=/usr/lib/wine/wine ;;
 64) loader=/usr/lib/wine/wine64 ;;
-*) echo "usage: $0 STATE 32|64" >&2; exit 2 ;;
+*) echo "usage: $0 STATE 32|64 xvfb|three-monitors PRESET=SCR..." >&2; exit 2 ;;
 esac
 runs_loader() { "$loader" --version >"$state/loader.log" 2>&1; }
 
@@ -53,10 +59,10 @@ fi
 [ -x /usr/lib/wine/wineserver64 ] || { echo "wine64 is needed for a native wineserver" >&2; exit 1; }
 
 # shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
-. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+. "$here/../../../scripts/start-xvfb.sh"
 if [ "$layout" = three-monitors ]; then
     [ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
-    monitors=$(dirname "$(readlink -f "$0")")/../monitors/three_monitors.sh
+    monitors=$here/../monitors/three_monitors.sh
     start_x_server "$state/server.log" bash "$monitors" serve 3 "$state/xorg.log"
     echo "$x_server_pid" >"$state/server.pid"
     bash "$monitors" arrange >>"$state/server.log" 2>&1
@@ -90,9 +96,9 @@ fi
 # shellcheck source=/dev/null
 . "$state/env"
 
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >"$state/wineserver.log" 2>&1
-timeout 300 wine wineboot -i </dev/null >"$state/wineboot.log" 2>&1
+# shellcheck source-path=SCRIPTDIR source=../../support/wine_prefix.sh
+. "$here/../../support/wine_prefix.sh"
+boot_wine_prefix wineserver wine "$state/wineboot.log" 300
 
 reg_add() { timeout 120 wine reg add "$@" /f </dev/null >>"$state/settings.log" 2>&1; }
 # Unmanaged windows: with a window manager's part, each destruction takes 2 s.

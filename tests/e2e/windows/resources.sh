@@ -9,7 +9,9 @@ scr=${VELLOMAR_SCR:?}
 version=${VELLOMAR_VERSION:?}
 bits=${VELLOMAR_SCR_BITS:?}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -f "$scr" ] || fail "$scr is missing; build its preset (windows or windows64) first"
+# shellcheck source-path=SCRIPTDIR source=built.sh
+. "$(dirname "$0")/built.sh"
+skip_unless_built "${VELLOMAR_SCR_PRESET:?}=$scr"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

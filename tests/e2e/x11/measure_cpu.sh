@@ -7,35 +7,35 @@ set -eu
 build=$1
 seconds=${2:-20}
 warm_up=3
-hz=$(getconf CLK_TCK)
+here=$(dirname "$0")
+# shellcheck source-path=SCRIPTDIR source=../../support/cpu_meter.sh
+. "$here/../../support/cpu_meter.sh"
 
-# The process that `timeout` runs.
-child() { tr -d ' ' <"/proc/$1/task/$1/children"; }
-# utime + stime of all the process's threads, in clock ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 # shellcheck source-path=SCRIPTDIR source=../../../scripts/start-xvfb.sh
-. "$(dirname "$0")/../../../scripts/start-xvfb.sh"
-start_xvfb 1920x1080 "$log"
+. "$here/../../../scripts/start-xvfb.sh"
+start_xvfb 1920x1080 "$work/xvfb.log"
 xvfb=$xvfb_pid
-trap 'kill "$xvfb" 2>/dev/null; rm -f "$log"' EXIT
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 # Prints "program_cpu_per_second server_cpu_per_second".
 measure() {
     timeout $((seconds + warm_up + 60)) "$@" &
     guard=$!
     sleep 0.5
-    pid=$(child "$guard")
+    pid=$(children "$guard")
     sleep "$warm_up"
-    p0=$(ticks "$pid"); s0=$(ticks "$xvfb")
+    sample "$pid" >"$work/program.before"
+    sample "$xvfb" >"$work/server.before"
     sleep "$seconds"
-    p1=$(ticks "$pid"); s1=$(ticks "$xvfb")
+    sample "$pid" >"$work/program.after"
+    sample "$xvfb" >"$work/server.after"
     timeout 10 xdotool key Escape
     wait "$guard"
-    echo "$p0 $p1 $s0 $s1" | awk -v hz="$hz" -v t="$seconds" '{ printf "%.4f %.4f\n", ($2 - $1) / hz / t, ($4 - $3) / hz / t }'
+    echo "$(cpu_per_second "$work/program.before" "$work/program.after" "$seconds")" \
+        "$(cpu_per_second "$work/server.before" "$work/server.after" "$seconds")"
 }
 
 saver=$(measure "$build/src/programs/hack/vellomar" /s)

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
-#include "x11_session.h"
+#include "support/xscreensaver_session.h"
 
 namespace {
 
@@ -33,14 +32,7 @@ protected:
             hack = fs::path(session->folder) / "vellomar";
             fs::copy_file(VELLOMAR, hack);
         }
-        std::ofstream(fs::path(session->home) / ".xscreensaver") << "mode: one\n"
-                                                                    "selected: 0\n"
-                                                                    "lock: False\n"
-                                                                    "splash: False\n"
-                                                                    "fade: False\n"
-                                                                    "unfade: False\n"
-                                                                    "programs: "
-                                                                 << hack.string() << " --root\n";
+        session->select_only(hack.string());
         session->start_server();
     }
 

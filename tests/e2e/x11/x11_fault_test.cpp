@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "x11_session.h"
+#include "support/x11_session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "x11_session.h"
+#include "support/x11_session.h"
 
 namespace {
 

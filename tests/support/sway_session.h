@@ -1,14 +1,22 @@
 #pragma once
-// A headless sway of the test's own (WLR_BACKENDS=headless, the pixman renderer, no input
-// devices), run as a user of its own since sway refuses root; its outputs, screenshots (grim),
-// keys (wtype) and a pointer (wayland_pointer, the virtual-pointer client beside the tests).
+// A headless sway of the test's own (sway.sh), run as a user of its own since sway refuses root;
+// its outputs, screenshots (grim), keys (wtype) and a pointer (wayland_pointer, the
+// virtual-pointer client beside this file).
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "x11_session.h"
+#include "support/figure.h"
+#include "support/picture.h"
+#include "support/processes.h"
 
 namespace e2e {
+
+using support::figure;
+using support::measure_figure;
+using support::picture;
+using support::shows_figure;
 
 class sway_session {
 public:
@@ -67,11 +75,5 @@ private:
     int outputs = 1;
     std::optional<std::string> why_not;
 };
-
-// Brightness: r + g + b of the brightest pixel, and whether the picture shows a figure.
-bool shows_figure(const picture& p);
-
-// A picture from PPM bytes (P6, maxval 255).
-std::optional<picture> parse_ppm(const std::string& bytes);
 
 }  // namespace e2e

@@ -1,4 +1,4 @@
-#include "sway_session.h"
+#include "support/sway_session.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/ppm.h"
 
 namespace e2e {
 
@@ -32,35 +34,6 @@ bool wait_for_lines(const std::string& path, int count) {
 
 }  // namespace
 
-std::optional<picture> parse_ppm(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return std::nullopt;
-    picture p;
-    p.width = width;
-    p.height = height;
-    p.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-    if (!in) return std::nullopt;
-    return p;
-}
-
-// The saver's picture: black at the corners, where no circle reaches, and bright where most
-// circles cover the figure's centre. sway's own background is a uniform grey.
-bool shows_figure(const picture& p) {
-    const auto black = [&p](int x, int y) {
-        const std::uint8_t* pixel = p.at(x, y);
-        return pixel[0] + pixel[1] + pixel[2] == 0;
-    };
-    return black(0, 0) && black(p.width - 1, 0) && black(0, p.height - 1) && black(p.width - 1, p.height - 1) &&
-           measure_figure(p).brightest >= 150;
-}
-
 sway_session::sway_session(const std::string& user_name, int width, int height, int scale) : user(user_name) {
     if (const auto cannot = make_saver_user(user)) {
         why_not = cannot;
@@ -76,17 +49,8 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     runtime = folder + "/runtime";
-    fs::create_directory(runtime);
-    std::ofstream(folder + "/config") << "output HEADLESS-1 pos 0 0 res " << width << "x" << height << " scale "
-                                      << scale << "\n";
-    // The user owns the folder, so that its programs may write their logs and pictures there;
-    // the runtime folder is the user's alone, as sway wants.
-    if (run({"chown", "-R", user, folder}).status != 0) throw std::runtime_error("chown " + folder + " failed");
-    fs::permissions(runtime, fs::perms::owner_all);
-    compositor = spawn({"runuser", "-u", user, "--", "sh", "-c",
-                        "echo $$ > " + folder + "/sway.pid; exec env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR=" + runtime +
-                            " WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c " + folder +
-                            "/config"},
+    compositor = spawn({"sh", SWAY, user, folder, std::to_string(width) + "x" + std::to_string(height),
+                        std::to_string(scale)},
                        {}, 900s, folder + "/sway.log", folder + "/sway.log");
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end && socket.empty()) {
@@ -143,7 +107,7 @@ std::string sway_session::add_output(int x, int y, int width, int height, int sc
 std::optional<picture> sway_session::shot(const std::string& output) const {
     const command_result taken = run(as_user({"grim", "-t", "ppm", "-o", output, "-"}));
     if (taken.status != 0) return std::nullopt;
-    return parse_ppm(taken.out);
+    return support::parse_ppm(taken.out);
 }
 
 std::optional<picture> sway_session::wait_for_figure(const std::string& output, std::chrono::seconds limit) const {
