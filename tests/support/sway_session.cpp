@@ -34,7 +34,13 @@ bool wait_for_lines(const std::string& path, int count) {
 
 }  // namespace
 
-sway_session::sway_session(const std::string& user_name, int width, int height, int scale) : user(user_name) {
+sway_session::sway_session(const std::string& user_name, int width, int height, int scale)
+    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale)},
+                   "sway") {}
+
+sway_session::sway_session(const std::string& user_name, const std::string& script,
+                           const std::vector<std::string>& arguments, const std::string& compositor_name)
+    : user(user_name) {
     if (const auto cannot = make_saver_user(user)) {
         why_not = cannot;
         return;
@@ -49,9 +55,12 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     runtime = folder + "/runtime";
-    compositor = spawn({"sh", SWAY, user, folder, std::to_string(width) + "x" + std::to_string(height),
-                        std::to_string(scale)},
-                       {}, 900s, folder + "/sway.log", folder + "/sway.log");
+    std::vector<std::string> command = {"sh", script, user, folder};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    compositor = spawn(command, {}, 900s, folder + "/" + compositor_name + ".log",
+                       folder + "/" + compositor_name + ".log");
+    // Only sway has an IPC socket.
+    const bool with_ipc = compositor_name == "sway";
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end && socket.empty()) {
         std::this_thread::sleep_for(100ms);
@@ -63,14 +72,17 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
             if (name.rfind("sway-ipc", 0) == 0) ipc = entry.path().string();
             if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) display = name;
         }
-        if (!ipc.empty() && !display.empty()) {
+        if (!with_ipc && !display.empty()) socket = display;
+        if (with_ipc && !ipc.empty() && !display.empty()) {
             socket = display;
             sway_ipc = ipc;
             if (swaymsg({"-t", "get_outputs"}).status != 0) socket.clear();
         }
     }
-    if (socket.empty()) throw std::runtime_error("sway did not start: " + file_bytes(folder + "/sway.log"));
-    compositor_pid = std::stoi(file_bytes(folder + "/sway.pid"));
+    if (socket.empty()) {
+        throw std::runtime_error(compositor_name + " did not start: " + file_bytes(folder + "/" + compositor_name + ".log"));
+    }
+    compositor_pid = std::stoi(file_bytes(folder + "/" + compositor_name + ".pid"));
 }
 
 sway_session::~sway_session() {

@@ -59,16 +59,26 @@ public:
     std::string log_text(const std::string& log) const;
     std::string log_path(const std::string& name) const { return folder + "/" + name; }
     std::string tree() const { return swaymsg({"-t", "get_tree"}).out; }
+    // The compositor's runtime folder and the name of its socket in it.
+    const std::string& runtime_folder() const { return runtime; }
+    const std::string& display() const { return socket; }
 
     const std::string user;
 
-private:
+protected:
+    // Starts another wlroots compositor the way sway.sh starts sway: SCRIPT USER FOLDER ARGUMENT...
+    // becomes the compositor, writes FOLDER/NAME.pid and logs to FOLDER/NAME.log.
+    sway_session(const std::string& user, const std::string& script, const std::vector<std::string>& arguments,
+                 const std::string& name);
+
     std::string folder;
+    process compositor;
+    int compositor_pid = -1;
+
+private:
     std::string runtime;
     std::string socket;
     std::string sway_ipc;
-    process compositor;
-    int compositor_pid = -1;
     process pointer_device;
     int pointer_moves = 0;
     void move_pointer(const std::string& command);

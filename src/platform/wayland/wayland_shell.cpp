@@ -125,6 +125,9 @@ platform::window_handle open_toplevel(role kind, std::int32_t width, std::int32_
     record.width = width;
     record.height = height;
     if (kind == role::full_screen && output != nullptr) {
+        // A first configure of 0x0 leaves the size to the client (cage's does): the output's.
+        record.width = output->logical_width;
+        record.height = output->logical_height;
         record.scale = output->scale;
         wl_surface_set_buffer_scale(record.surface, record.scale);
     }
@@ -148,10 +151,18 @@ platform::window_handle open_toplevel(role kind, std::int32_t width, std::int32_
 }  // namespace
 
 platform::window_handle open_full_screen() {
-    if (wl.layer_shell != nullptr) return open_layer(role::full_screen, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY);
-    if (wl.wm_base != nullptr) return open_toplevel(role::full_screen, 0, 0);
-    lacks(no_shell);
-    return 0;
+    if (wl.layer_shell == nullptr && wl.wm_base == nullptr) {
+        lacks(no_shell);
+        return 0;
+    }
+    const platform::window_handle handle = wl.layer_shell != nullptr
+                                               ? open_layer(role::full_screen, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY)
+                                               : open_toplevel(role::full_screen, 0, 0);
+    if (handle == 0) {
+        std::fprintf(stderr, "vellomar: the Wayland compositor gave the saver no window on the output %s\n",
+                     wl.bound_output.c_str());
+    }
+    return handle;
 }
 
 void release_role(window_record& record) {

@@ -114,8 +114,8 @@ void describe_outputs();
 output_record* bound_output();
 
 // wayland_shell.cpp: the roles. The surface of /s on the bound output, the overlay layer or a
-// full-screen toplevel, as the record of a new window, once the compositor has configured it; 0
-// when it cannot be had, after one line on stderr where the compositor lacks the shells for it.
+// full-screen toplevel, as the record of a new window, once the compositor has configured it; 0,
+// after one line on stderr, when it cannot be had.
 platform::window_handle open_full_screen();
 void release_role(window_record& record);
 

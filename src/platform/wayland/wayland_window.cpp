@@ -83,7 +83,8 @@ window_handle create_window(std::uint32_t, const char* class_name, const char*, 
     const bool full_screen = parent == 0 && (style & styles::WS_POPUP) != 0;
     if (full_screen) {
         handle = wayland::open_full_screen();
-        if (handle == 0) return 0;
+        // Nothing is shown, which is no success; open_full_screen has said why.
+        if (handle == 0) exit_process(255);
         wayland::input_seat.window = handle;
     } else {
         const wayland::window_record* frame = wayland::record_of(parent);
