@@ -28,6 +28,7 @@ namespace {
 constexpr std::uint32_t compositor_version = 4;   // wl_surface.damage_buffer
 constexpr std::uint32_t seat_version = 5;
 constexpr std::uint32_t output_version = 2;       // wl_output.scale and done
+constexpr std::uint32_t output_name_version = 4;  // wl_output.name, where xdg-output is missing
 constexpr std::uint32_t output_manager_version = 2;  // zxdg_output_v1.name
 
 std::uint32_t usable(std::uint32_t offered, std::uint32_t wanted) { return std::min(offered, wanted); }
@@ -54,7 +55,7 @@ void global_added(void*, wl_registry* registry, std::uint32_t name, const char* 
             static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, output_manager_version));
         describe_outputs();
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= output_version) {
-        add_output(name, static_cast<wl_output*>(bind(wl_output_interface, output_version)));
+        add_output(name, static_cast<wl_output*>(bind(wl_output_interface, output_name_version)));
     }
 }
 

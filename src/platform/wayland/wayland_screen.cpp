@@ -1,10 +1,15 @@
 // The Wayland backend's outputs and screen metrics. Each saver process covers one output, the one
 // it is bound to; the supervisor (programs/wayland/) gives each output a process.
-//  [x] real: the outputs, with their names (xdg-output), sizes in surface coordinates and scales
+//  [x] real: the outputs, with their names (xdg-output's, else wl_output's own), sizes in surface
+//      coordinates and scales
+//  [~] emulated: where the compositor has no xdg-output, the size is the mode's over the scale, and
+//      an output without a name of its own (wl_output before version 4) is named by its global,
+//      which every client of the compositor sees alike
 //  [~] emulated: the virtual screen and the screen's clip box, both the bound output, in pixels,
 //      at (0, 0)
 //  [ ] none: every other system metric (0)
 #include <algorithm>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/wayland/wayland_backend.h"
@@ -24,12 +29,20 @@ void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width
         output->mode_height = height;
     }
 }
-void output_done(void*, wl_output*) {}
+// Every property of a new or changed output has come by its done.
+void output_done(void* data, wl_output*) {
+    if (wl.output_manager != nullptr) return;
+    auto* output = static_cast<output_record*>(data);
+    output->name = !output->own_name.empty() ? output->own_name : "output-" + std::to_string(output->global);
+    output->logical_width = output->mode_width / output->scale;
+    output->logical_height = output->mode_height / output->scale;
+}
 void output_scale(void* data, wl_output*, std::int32_t factor) {
     static_cast<output_record*>(data)->scale = std::max(factor, 1);
 }
-// name and description come from version 4 on; xdg-output names the output instead.
-const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, nullptr, nullptr};
+void output_name(void* data, wl_output*, const char* name) { static_cast<output_record*>(data)->own_name = name; }
+void output_text(void*, wl_output*, const char*) {}
+const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, output_name, output_text};
 
 void description_position(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
 void description_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {

@@ -39,9 +39,10 @@ struct output_record {
     std::uint32_t global = 0;
     wl_output* output = nullptr;
     zxdg_output_v1* description = nullptr;
-    std::string name;
+    std::string name;                 // xdg-output's; else wl_output's own, or one from the global
+    std::string own_name;             // from wl_output version 4
     std::int32_t scale = 1;
-    std::int32_t logical_width = 0;   // from xdg-output: the size in surface coordinates
+    std::int32_t logical_width = 0;   // the size in surface coordinates: xdg-output's, else the mode's
     std::int32_t logical_height = 0;
     std::int32_t mode_width = 0;      // from wl_output: the current mode, in pixels
     std::int32_t mode_height = 0;
