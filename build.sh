@@ -6,8 +6,9 @@
 #   ./build.sh test    build everything, then run every test
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
 #                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
-#   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, and the
-#                      CPU of the full-screen saver, native and under 64-bit Wine
+#   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, the
+#                      CPU of the full-screen saver, native and under 64-bit Wine, and that of
+#                      a -window no one sees, with the time it takes to draw once seen again
 #   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
 #   ./build.sh mutants [--only ID,...]  the mutation run of scripts/mutants.table on the last
 #                      commit, in build/mutants/tree: which one-line faults the tests catch
@@ -72,6 +73,7 @@ bench)
     build
     build/native/bench/vellomar_bench
     bench/wine_cpu.sh build/native build/windows64
+    bench/hidden_cpu.sh build/native
     ;;
 fuzz)
     scripts/setup.sh fuzz

@@ -1,6 +1,6 @@
 // The message loop of the X11 and Wayland backends (event_loop.h).
 //  [~] emulated: the queue, posting, peeking and the quit message; the timers, which fire last and
-//      once however late; the wait, one poll() over the registered sources' descriptors, or over
+//      once however late, and are held while their window is not shown; the wait, one poll() over the registered sources' descriptors, or over
 //      none, for the timers alone, while no source is registered
 //  [ ] none: translate_message has nothing to do
 #include "platform/posix/event_loop.h"
@@ -11,8 +11,9 @@
 
 namespace posix {
 
-event_loop::event_loop(bool (*takes_messages)(platform::window_handle), clock::time_point (*now)())
-    : window_takes_messages(takes_messages), clock_now(now) {}
+event_loop::event_loop(bool (*takes_messages)(platform::window_handle), bool (*shown)(platform::window_handle),
+                       clock::time_point (*now)())
+    : window_takes_messages(takes_messages), window_shown(shown), clock_now(now) {}
 
 void event_loop::add_source(event_source& source) { sources.push_back(&source); }
 
@@ -25,10 +26,13 @@ bool event_loop::deliverable(const platform::message& m) const {
     return m.window == 0 || window_takes_messages(m.window);
 }
 
+// Of the timers not held; a held one keeps its time, so that it is due at once when shown again.
 event_loop::timer* event_loop::earliest_timer() {
-    const auto it = std::min_element(timers.begin(), timers.end(),
-                                     [](const timer& a, const timer& b) { return a.due < b.due; });
-    return it == timers.end() ? nullptr : &*it;
+    timer* earliest = nullptr;
+    for (timer& t : timers) {
+        if (window_shown(t.window) && (earliest == nullptr || t.due < earliest->due)) earliest = &t;
+    }
+    return earliest;
 }
 
 bool event_loop::get_message(platform::message& out) {
@@ -87,7 +91,7 @@ bool event_loop::peek_remove_message(platform::window_handle window, std::uint32
     if (msg::WM_TIMER < first || msg::WM_TIMER > last) return false;
     const clock::time_point now = clock_now();
     for (timer& t : timers) {
-        if ((window == 0 || t.window == window) && t.due <= now) {
+        if ((window == 0 || t.window == window) && t.due <= now && window_shown(t.window)) {
             t.due = now + t.interval;
             return true;
         }
@@ -118,7 +122,7 @@ void event_loop::kill_timers_of(platform::window_handle window) {
 }
 
 event_loop& main_loop() {
-    static event_loop loop(takes_messages);
+    static event_loop loop(takes_messages, shown);
     return loop;
 }
 

@@ -6,6 +6,8 @@
 //      are gone dropped) and the timers (they fire last, after every queued message and every
 //      source's input, and a late one fires once, not once per period; setting a timer that
 //      exists arms it again), all waited for with one poll() over the sources' descriptors;
+//      a window's timers are held while the window is not shown, so a saver no one sees sleeps
+//      in the wait, and are due at once when it is shown again;
 //      translate_message, which has nothing to do (keys come translated)
 //  [ ] none: sending and dispatching, which call a window's procedure, stay with the backend's
 //      windows
@@ -47,8 +49,11 @@ public:
     using clock = std::chrono::steady_clock;
 
     // takes_messages: whether the window (never 0) takes messages now; messages for a window that
-    // does not are dropped, when posted and again when their turn comes. now: the timers' clock.
-    explicit event_loop(bool (*takes_messages)(platform::window_handle), clock::time_point (*now)() = clock::now);
+    // does not are dropped, when posted and again when their turn comes. shown: whether what the
+    // window draws is seen now; its timers neither fire nor end a wait while it is not, and the
+    // source whose input shows it again wakes the wait. now: the timers' clock.
+    event_loop(bool (*takes_messages)(platform::window_handle), bool (*shown)(platform::window_handle),
+               clock::time_point (*now)() = clock::now);
 
     // Sources are waited on in the order they were added; the loop does not own them.
     void add_source(event_source& source);
@@ -80,6 +85,7 @@ private:
     void wait(int milliseconds);
 
     bool (*window_takes_messages)(platform::window_handle);
+    bool (*window_shown)(platform::window_handle);
     clock::time_point (*clock_now)();
     std::deque<platform::message> messages;
     std::optional<std::int32_t> quit;
@@ -91,6 +97,8 @@ private:
 // Defined by the backend that links the loop, from its window records: whether the window takes
 // messages now.
 bool takes_messages(platform::window_handle window);
+// Defined by the backend too: whether what the window draws is seen now.
+bool shown(platform::window_handle window);
 
 // The loop of the process, behind the seam's message and timer operations.
 event_loop& main_loop();

@@ -3,6 +3,8 @@
 //  [x] real: the configuration (double-buffered RGBA with alpha), contexts, making them current,
 //      swaps, an EGL surface for each window at its buffer's size in pixels, presented opaque
 //      where EGL can say so (EGL_EXT_present_opaque)
+//      paced by the compositor: each swap asks for a frame callback, and the window's timers are
+//      held until it comes, so a surface the compositor does not show draws nothing
 //  [~] emulated: a device context is the window itself, and its pixel format is the
 //      configuration chosen with the connection; destination alpha set to one before each swap
 //      where EGL cannot present the buffer opaque, since wlroots blends by the buffer's alpha
@@ -10,9 +12,11 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/event_loop.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -59,6 +63,12 @@ EGLSurface surface_of(window_record& record) {
     return record.egl_surface;
 }
 
+void frame_done(void* data, wl_callback* callback, std::uint32_t) {
+    wl_callback_destroy(callback);
+    if (window_record* record = record_of(reinterpret_cast<platform::window_handle>(data))) record->frame = nullptr;
+}
+const wl_callback_listener frame_listener{frame_done};
+
 }  // namespace
 
 bool egl_ready() {
@@ -88,6 +98,10 @@ bool egl_ready() {
 bool can_draw() { return egl_ready(); }
 
 void release_egl_surface(window_record& record) {
+    if (record.frame != nullptr) {
+        wl_callback_destroy(record.frame);
+        record.frame = nullptr;
+    }
     if (record.egl_surface != EGL_NO_SURFACE) {
         if (eglGetCurrentSurface(EGL_DRAW) == record.egl_surface) {
             eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -125,8 +139,8 @@ void make_gl_current(device_context dc, gl_context context) {
     }
     const EGLSurface surface = wayland::surface_of(*record);
     eglMakeCurrent(wayland::egl_display, surface, surface, reinterpret_cast<EGLContext>(context));
-    // The host paces the frames with its timer; a swap must not wait for a frame callback that a
-    // hidden surface never gets.
+    // The loop paces the frames by the swap's own frame callback (swap_buffers); a swap must not
+    // wait for one that a hidden surface never gets, which would block timers, input and signals.
     eglSwapInterval(wayland::egl_display, 0);
 }
 
@@ -147,7 +161,21 @@ void swap_buffers(device_context dc) {
         glClear(GL_COLOR_BUFFER_BIT);
         glPopAttrib();
     }
+    // Committed with the swap; the compositor answers once it shows the frame.
+    if (record->frame == nullptr && record->surface != nullptr) {
+        record->frame = wl_surface_frame(record->surface);
+        wl_callback_add_listener(record->frame, &wayland::frame_listener, reinterpret_cast<void*>(dc));
+    }
     eglSwapBuffers(wayland::egl_display, record->egl_surface);
 }
 
 }  // namespace platform
+
+namespace posix {
+
+bool shown(platform::window_handle window) {
+    const wayland::window_record* record = wayland::record_of(window);
+    return record == nullptr || record->frame == nullptr;
+}
+
+}  // namespace posix

@@ -67,6 +67,7 @@ struct window_record {
     xdg_toplevel* toplevel = nullptr;
     wl_egl_window* egl_window = nullptr;
     EGLSurface egl_surface = EGL_NO_SURFACE;
+    wl_callback* frame = nullptr;          // asked with the last swap, until the compositor shows it
     std::int32_t width = 0;                // surface coordinates, as configured
     std::int32_t height = 0;
     std::int32_t scale = 1;                // buffer pixels per surface coordinate
@@ -134,7 +135,8 @@ void watch_connection();
 void watch_seat(wl_seat* seat);
 void queue_input(const input_event& event);
 
-// wayland_opengl.cpp: false, after one line on stderr, when EGL cannot draw here.
+// wayland_opengl.cpp: false, after one line on stderr, when EGL cannot draw here. A window is
+// shown from its last swap's frame callback on (and before its first swap).
 bool egl_ready();
 void release_egl_surface(window_record& record);
 

@@ -30,6 +30,7 @@ public:
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            x11::note_visibility(event);
             for (auto& [window, record] : windows) {
                 if (record.state != life::alive) continue;
                 const x11::event_context context{window, record.parent, x11::protocols_atom, x11::delete_window_atom};

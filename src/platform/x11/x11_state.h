@@ -9,6 +9,7 @@
 //                                  and dispatching to them
 //   x11_events.cpp                 the connection as the message loop's event source; input
 //                                  grabs and the cursor
+//   x11_visibility.cpp             whether the saver's windows are seen, which paces drawing
 //   x11_input_translation.{h,cpp}  X events to the saver's messages (pure)
 //   x11_opengl.cpp                 GLX: the frame-buffer configuration, contexts and swaps
 //  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
@@ -34,6 +35,8 @@ struct window_record {
     GLXFBConfig config = nullptr;
     bool full_screen = false;
     bool grabbed = false;
+    bool viewable = true;   // it and every window it sits in are mapped
+    bool obscured = false;  // fully, by other windows
     life state = life::alive;  // ending: destroyed on the server, WM_DESTROY still queued
 };
 
@@ -58,6 +61,12 @@ void watch_connection();
 // Another client may hold the keyboard or the pointer for a moment; the loop tries again while
 // it has nothing else to do.
 void grab_input(Window window, window_record& record);
+
+// x11_visibility.cpp: a window is shown while viewable and not fully obscured; its timers are
+// held otherwise. watch_visibility asks for the events that tell it, on the window's ancestors
+// too, since a window the saver sits in can be unmapped; note_visibility reads them.
+void watch_visibility(Window window);
+void note_visibility(const XEvent& event);
 
 // x11_opengl.cpp
 GLXFBConfig choose_config();

@@ -149,7 +149,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     attributes.background_pixel = 0;
     // Input is asked for in full screen only: a preview leaves it to the window it sits in,
     // such as XScreenSaver's, which watches it to end the saver.
-    attributes.event_mask = StructureNotifyMask;
+    attributes.event_mask = StructureNotifyMask | VisibilityChangeMask;
     if (full_screen) {
         attributes.event_mask |= KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask;
     }
@@ -170,6 +170,8 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     std::string class_text = class_name;
     XClassHint hint{instance_name, class_text.data()};
     XSetClassHint(display, window, &hint);
+
+    x11::watch_visibility(window);
 
     window_record& record = windows[window];
     record.procedure = found->second;

@@ -164,6 +164,30 @@ TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_
     EXPECT_EQ(*status, 0);
 }
 
+// A -window of 400x200 floats at its own size at the output's centre: at (200, 200) on 800x600.
+picture window_part(const picture& whole) {
+    picture part;
+    part.width = 400;
+    part.height = 200;
+    for (int y = 200; y < 400; ++y) {
+        for (int x = 200; x < 600; ++x) {
+            const std::uint8_t* pixel = whole.at(x, y);
+            part.rgb.insert(part.rgb.end(), pixel, pixel + 3);
+        }
+    }
+    return part;
+}
+
+// Polls until the -window shows the figure.
+bool window_shows_figure(const sway_session& sway) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto whole = sway.shot("HEADLESS-1");
+        if (whole && shows_figure(window_part(*whole))) return true;
+    }
+    return false;
+}
+
 TEST_F(wayland_saver, window_is_a_toplevel_with_its_title_and_app_id_and_an_unstretched_figure) {
     saver = sway->start({VELLOMAR, "-window", "-geometry", "400x200"}, "saver.log");
     const auto listed = [](const std::string& tree) {
@@ -175,19 +199,6 @@ TEST_F(wayland_saver, window_is_a_toplevel_with_its_title_and_app_id_and_an_unst
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end && !listed(tree)) tree = sway->tree();
     ASSERT_TRUE(listed(tree)) << tree;
-    // It floats at its own size, at the output's centre: 400x200 at (200, 200).
-    const auto window_part = [](const picture& whole) {
-        picture part;
-        part.width = 400;
-        part.height = 200;
-        for (int y = 200; y < 400; ++y) {
-            for (int x = 200; x < 600; ++x) {
-                const std::uint8_t* pixel = whole.at(x, y);
-                part.rgb.insert(part.rgb.end(), pixel, pixel + 3);
-            }
-        }
-        return part;
-    };
     std::optional<picture> drawn;
     while (std::chrono::steady_clock::now() < end + 60s && !drawn) {
         const auto whole = sway->shot("HEADLESS-1");
@@ -215,6 +226,21 @@ TEST_F(wayland_saver, window_is_a_toplevel_with_its_title_and_app_id_and_an_unst
     }
     EXPECT_NEAR(right - left, bottom - top, 6) << "the figure is stretched";
 
+    ASSERT_EQ(sway->swaymsg({"[app_id=vellomar]", "kill"}).status, 0);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status) << "the close request did not end -window";
+    EXPECT_EQ(*status, 0);
+}
+
+// On a workspace that is not shown the window gets no frame callbacks; shown again, it must draw
+// again: the output's picture keeps changing, where the last buffer alone would stand still.
+TEST_F(wayland_saver, window_on_a_workspace_not_shown_draws_again_once_shown) {
+    saver = sway->start({VELLOMAR, "-window", "-geometry", "400x200"}, "saver.log");
+    ASSERT_TRUE(window_shows_figure(*sway)) << "the window never showed the figure";
+    ASSERT_EQ(sway->swaymsg({"[app_id=vellomar]", "move", "container", "to", "workspace", "2"}).status, 0);
+    ASSERT_EQ(sway->swaymsg({"workspace", "2"}).status, 0);
+    EXPECT_TRUE(sway->wait_for_frames("HEADLESS-1", 2)) << "it did not draw again once shown";
+    EXPECT_TRUE(window_shows_figure(*sway));
     ASSERT_EQ(sway->swaymsg({"[app_id=vellomar]", "kill"}).status, 0);
     const std::optional<int> status = wait_for_exit(saver, 60s);
     ASSERT_TRUE(status) << "the close request did not end -window";

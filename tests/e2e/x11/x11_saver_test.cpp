@@ -337,6 +337,60 @@ TEST_F(x11_saver, window_opens_a_window_of_its_own_that_ends_the_saver_when_dest
     expect_ends_with_0(saver, "its window was destroyed");
 }
 
+// Whether the process's main thread is blocked in poll() with no time limit, as the loop waits
+// when only input can wake it; one that draws waits at most a frame. Xlib waits so for a reply
+// too, but briefly, so the thread must also not have woken between two looks two seconds apart.
+bool in_poll_without_limit(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long long number = -1;
+    std::vector<unsigned long long> arguments(6);
+    if (!(file >> number)) return false;
+    for (unsigned long long& argument : arguments) file >> std::hex >> argument;
+    if (!file) return false;
+    constexpr long long poll = 7;
+    constexpr long long ppoll = 271;
+    return (number == poll && (arguments[2] & 0xFFFFFFFFu) == 0xFFFFFFFFu) || (number == ppoll && arguments[2] == 0);
+}
+
+std::string times_blocked(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) return line;
+    }
+    return {};
+}
+
+bool sleeps_until_input(pid_t pid) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        const std::string before = times_blocked(pid);
+        if (in_poll_without_limit(pid)) {
+            std::this_thread::sleep_for(2s);
+            if (in_poll_without_limit(pid) && !before.empty() && times_blocked(pid) == before) return true;
+        } else {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    return false;
+}
+
+TEST_F(x11_saver, an_unmapped_own_window_draws_nothing_and_draws_again_once_mapped) {
+    saver = start_saver(x, {"-window", "-geometry", "320x200"});
+    const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(wait_for_drawing(x, *own));
+    const pid_t pid = program_pid(saver);
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(x.tool({"xdotool", "windowunmap", "--sync", *own}).status, 0);
+    EXPECT_TRUE(sleeps_until_input(pid)) << "it still wakes for its frames while unmapped";
+
+    ASSERT_EQ(x.tool({"xdotool", "windowmap", "--sync", *own}).status, 0);
+    EXPECT_TRUE(wait_for_frames(x, *own, 2)) << "it does not draw again once mapped";
+    ::kill(saver.pid, SIGTERM);
+    EXPECT_TRUE(wait_for_exit(saver, 30s));
+}
+
 TEST_F(x11_saver, the_window_managers_close_request_ends_the_own_window_with_0) {
     if (run({"sh", "-c", "command -v openbox"}).status != 0) GTEST_SKIP() << "openbox is not installed";
     process manager = spawn({"openbox"}, {x.environment()}, 300s, "/dev/null", "/dev/null");

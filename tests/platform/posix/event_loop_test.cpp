@@ -21,9 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 using steady = posix::event_loop::clock;
 
-// Every window of the tests takes messages, but those that are gone.
+// Every window of the tests takes messages, but those that are gone, and is shown, but those
+// that are hidden.
 std::set<platform::window_handle> gone;
 bool taking(platform::window_handle window) { return gone.count(window) == 0; }
+std::set<platform::window_handle> hidden;
+bool showing(platform::window_handle window) { return hidden.count(window) == 0; }
 
 steady::time_point fake_time;
 steady::time_point fake_now() { return fake_time; }
@@ -39,6 +42,7 @@ class event_loop : public testing::Test {
 protected:
     void SetUp() override {
         gone.clear();
+        hidden.clear();
         fake_time = steady::time_point{} + 1h;
     }
 
@@ -53,7 +57,7 @@ protected:
         return loop.peek_remove_message(window, msg::WM_TIMER, msg::WM_TIMER);
     }
 
-    posix::event_loop loop{taking, fake_now};
+    posix::event_loop loop{taking, showing, fake_now};
 };
 
 TEST_F(event_loop, messages_come_in_the_order_they_were_posted_and_the_quit_message_after_them) {
@@ -174,6 +178,23 @@ TEST_F(event_loop, killing_a_timer_or_every_timer_of_a_window_leaves_the_others)
     EXPECT_FALSE(timer_due());
 }
 
+TEST_F(event_loop, a_hidden_window_s_timer_is_held_and_due_at_once_when_it_is_shown_again) {
+    loop.set_timer(saver, 1, 10);
+    loop.set_timer(other, 1, 25);
+    hidden.insert(saver);
+    fake_time += 30ms;
+    EXPECT_FALSE(timer_due(saver));  // held from peeking too
+    EXPECT_TRUE(same(next(), {other, msg::WM_TIMER, 1, 0}));
+    EXPECT_FALSE(timer_due());
+    fake_time += 40ms;               // four periods of the held timer, none of them fired
+    hidden.erase(saver);
+    EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
+    // Once, as a late timer, then a period after it fired.
+    EXPECT_FALSE(timer_due(saver));
+    fake_time += 10ms;
+    EXPECT_TRUE(timer_due(saver));
+}
+
 // A source whose read queues the given messages, one at each read, and counts the loop's calls.
 class scripted_source final : public posix::event_source {
 public:
@@ -231,7 +252,8 @@ public:
 
 TEST(event_loop_wait, a_registered_descriptor_wakes_the_wait_before_a_far_timer) {
     gone.clear();
-    posix::event_loop loop(taking);
+    hidden.clear();
+    posix::event_loop loop(taking, showing);
     pipe_source source(loop);
     loop.add_source(source);
     // Should the wake fail, the timer ends the wait and the test fails rather than hangs.
@@ -249,6 +271,46 @@ TEST(event_loop_wait, a_registered_descriptor_wakes_the_wait_before_a_far_timer)
     EXPECT_LT(steady::now() - start, 10s);
     EXPECT_GE(source.waits, 1);
     EXPECT_TRUE(source.woken_readable);
+    loop.remove_source(source);
+}
+
+// A pipe's reading end whose input shows the saver, as a compositor's frame callback does.
+class showing_source final : public posix::event_source {
+public:
+    showing_source() { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
+    ~showing_source() override {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int descriptor() override { return ends[0]; }
+    void read() override {
+        unsigned char byte = 0;
+        while (::read(ends[0], &byte, 1) == 1) hidden.erase(saver);
+    }
+
+    int ends[2] = {-1, -1};
+};
+
+// The held timer would have fired 10 ms in, while the saver was hidden; the far timer ends the
+// wait should nothing wake it, so that the test fails rather than hangs.
+TEST(event_loop_wait, a_held_timer_does_not_end_the_wait_and_the_input_that_shows_its_window_does) {
+    gone.clear();
+    hidden = {saver};
+    posix::event_loop loop(taking, showing);
+    showing_source source;
+    loop.add_source(source);
+    loop.set_timer(saver, 1, 10);
+    loop.set_timer(other, 1, 20000);
+    std::thread writer([&source] {
+        std::this_thread::sleep_for(100ms);
+        const unsigned char byte = 's';
+        EXPECT_EQ(write(source.ends[1], &byte, 1), 1);
+    });
+    platform::message m{};
+    EXPECT_TRUE(loop.get_message(m));
+    writer.join();
+    EXPECT_TRUE(same(m, {saver, msg::WM_TIMER, 1, 0}));
+    EXPECT_EQ(hidden.count(saver), 0u);
     loop.remove_source(source);
 }
 
@@ -276,7 +338,9 @@ TEST(event_loop_wait, without_a_source_ticks_come_a_whole_period_apart) {
 
 namespace posix {
 
-// The process's loop asks the backend; in this test every window takes messages but those gone.
+// The process's loop asks the backend; in this test every window takes messages but those gone,
+// and is shown but those hidden.
 bool takes_messages(platform::window_handle window) { return taking(window); }
+bool shown(platform::window_handle window) { return showing(window); }
 
 }  // namespace posix
