@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/wayland_backend.h"
@@ -109,6 +110,8 @@ int supervise(mode m, const std::string& program) {
     sigaddset(&watched, SIGINT);
     sigprocmask(SIG_BLOCK, &watched, nullptr);
     const int signals = signalfd(-1, &watched, SFD_CLOEXEC);
+    // The children compare it with their parent, to end at once when it has died already.
+    setenv(supervisor_variable, std::to_string(getpid()).c_str(), 1);
 
     family children;
     for (;;) {
