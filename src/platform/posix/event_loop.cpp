@@ -49,7 +49,8 @@ bool event_loop::get_message(platform::message& out) {
         }
         if (!sources.empty()) {
             for (std::size_t i = 0; i < sources.size(); ++i) sources[i]->read();
-            if (!messages.empty()) continue;
+            // A read may end a window, whose destruction posts the quit message.
+            if (!messages.empty() || quit) continue;
             for (std::size_t i = 0; i < sources.size(); ++i) sources[i]->nothing_queued();
         }
         // Timers come last, as on the platform, and a late one fires once, not once per period.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/posix/end_signals.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -107,6 +108,7 @@ bool connect() {
     wl.display = wl_display_connect(nullptr);
     if (wl.display == nullptr) return false;
     watch_connection();
+    posix::watch_end_signals(end_all_windows);
     wl.registry = wl_display_get_registry(wl.display);
     wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
     // The globals, then what the outputs say of themselves.

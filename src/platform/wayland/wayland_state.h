@@ -127,6 +127,8 @@ window_record* record_of(platform::window_handle window);
 platform::window_handle new_record(role kind);
 // Destroys the window as the platform's DestroyWindow does.
 void destroy_window(platform::window_handle window);
+// Destroys every window of the saver that is alive, as SIGTERM or SIGINT asks.
+void end_all_windows();
 
 // wayland_events.cpp: the connection's events go to the message loop from when it opens; the
 // seat's devices feed input to it.

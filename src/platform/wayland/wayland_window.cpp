@@ -11,6 +11,7 @@
 //      focus; the overlay layer has the keyboard already), dialogs (-1, as a missing template)
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -54,6 +55,15 @@ void destroy_window(platform::window_handle window) {
     posix::main_loop().kill_timers_of(window);
     if (input_seat.window == window) input_seat.window = 0;
     if (wl.display != nullptr) wl_display_flush(wl.display);
+}
+
+// The saver's windows only: the surface of -window that one is drawn in goes with the process.
+void end_all_windows() {
+    std::vector<platform::window_handle> alive;
+    for (const auto& [handle, record] : windows) {
+        if (record.state == life::alive && record.procedure != nullptr) alive.push_back(handle);
+    }
+    for (const platform::window_handle handle : alive) destroy_window(handle);
 }
 
 }  // namespace wayland

@@ -55,6 +55,8 @@ extern std::map<Window, window_record> windows;
 window_record* record_of(platform::window_handle window);
 // The end of a destruction, after WM_NCDESTROY: the record is gone and so are its timers.
 void finish_destruction(Window window, window_record& record);
+// Destroys every window of the saver that is alive, as SIGTERM or SIGINT asks.
+void end_all_windows();
 
 // x11_events.cpp: the connection's events go to the message loop from when it opens.
 void watch_connection();

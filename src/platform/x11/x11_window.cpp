@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -80,6 +81,14 @@ void destroy_window(Window window) {
 }  // namespace
 
 namespace x11 {
+
+void end_all_windows() {
+    std::vector<Window> alive;
+    for (const auto& [window, record] : windows) {
+        if (record.state == life::alive) alive.push_back(window);
+    }
+    for (const Window window : alive) destroy_window(window);
+}
 
 std::uint32_t open_own_window(std::int32_t wanted_width, std::int32_t wanted_height) {
     if (!open_display()) return 0;

@@ -10,22 +10,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/wayland/wayland_backend.h"
+#include "programs/wayland/supervisor_plan.h"
 
 extern char** environ;
 
 namespace supervisor {
 
 namespace {
-
-int status_of(int raw) {
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-    return 255;
-}
 
 pid_t start_child(const std::string& program, mode m, const std::string& output) {
     std::string argv0 = program;
@@ -77,21 +74,18 @@ bool present(const std::vector<wayland::output_description>& outputs, const std:
                        [&name](const wayland::output_description& o) { return o.name == name; });
 }
 
-// Starts children for new outputs and ends those whose output went. An output that changed its
-// size or scale gets a new child: the saver's scene fits the size its window had at creation.
+// Ends and starts children as follow() decides for the outputs there are now.
 void follow_outputs(family& children, mode m, const std::string& program) {
-    const std::vector<wayland::output_description> outputs = wayland::outputs();
-    for (auto it = children.by_output.begin(); it != children.by_output.end();) {
-        if (std::find(outputs.begin(), outputs.end(), it->second.output) == outputs.end()) {
-            kill(it->second.pid, SIGTERM);
-            children.leaving.insert(it->second.pid);
-            it = children.by_output.erase(it);
-        } else {
-            ++it;
-        }
+    running started;
+    for (const auto& [name, c] : children.by_output) started.emplace(name, c.output);
+    const changes decided = follow(started, wayland::outputs());
+    for (const std::string& name : decided.to_end) {
+        const pid_t pid = children.by_output.at(name).pid;
+        kill(pid, SIGTERM);
+        children.leaving.insert(pid);
+        children.by_output.erase(name);
     }
-    for (const wayland::output_description& output : outputs) {
-        if (children.by_output.contains(output.name)) continue;
+    for (const wayland::output_description& output : decided.to_start) {
         const pid_t pid = start_child(program, m, output.name);
         if (pid > 0) children.by_output.emplace(output.name, child{pid, output});
     }
@@ -109,6 +103,8 @@ int supervise(mode m, const std::string& program) {
     sigaddset(&watched, SIGINT);
     sigprocmask(SIG_BLOCK, &watched, nullptr);
     const int signals = signalfd(-1, &watched, SFD_CLOEXEC);
+    // The children compare it with their parent, to end at once when it has died already.
+    setenv(supervisor_variable, std::to_string(getpid()).c_str(), 1);
 
     family children;
     for (;;) {
@@ -126,14 +122,18 @@ int supervise(mode m, const std::string& program) {
         }
         int raw = 0;
         for (pid_t ended; (ended = waitpid(-1, &raw, WNOHANG)) > 0;) {
-            if (children.leaving.erase(ended) > 0) continue;
-            // A child whose output has just gone ends too; the compositor told us of the output
-            // before it answers this.
-            wayland::sync();
+            const bool was_being_ended = children.leaving.erase(ended) > 0;
             const auto own = std::find_if(children.by_output.begin(), children.by_output.end(),
                                           [ended](const auto& entry) { return entry.second.pid == ended; });
-            if (own == children.by_output.end()) continue;
-            if (!present(wayland::outputs(), own->first)) {
+            std::optional<std::string> own_output;
+            if (own != children.by_output.end()) own_output = own->first;
+            // A child whose output has just gone ends too; the compositor told us of the output
+            // before it answers this.
+            if (!was_being_ended && own_output) wayland::sync();
+            const verdict v =
+                judge_end(was_being_ended, own_output, own_output && present(wayland::outputs(), *own_output));
+            if (v == verdict::nothing) continue;
+            if (v == verdict::forget) {
                 children.by_output.erase(own);
                 continue;
             }

@@ -3,6 +3,10 @@
 //   vellomar-wayland background             a supervisor: the saver on every output's background
 //   vellomar-wayland full-screen|background OUTPUT   one output's saver, as the supervisor starts it
 //   vellomar-wayland window WIDTH HEIGHT    a toplevel of its own
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,7 +47,14 @@ int main(int argc, char** argv) {
     if (!full_screen && !background && !window) return refuse();
 
     const bool under_supervisor = arguments.size() == 2;
-    if (under_supervisor) wayland::leave_loss_report_to_supervisor();
+    if (under_supervisor) {
+        // Killed, the supervisor ends no child itself: the kernel does, with the usual end of a
+        // saver. One that died before this line is no longer the parent.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const char* supervisor_pid = std::getenv(supervisor::supervisor_variable);
+        if (supervisor_pid == nullptr || std::to_string(getppid()) != supervisor_pid) return 0;
+        wayland::leave_loss_report_to_supervisor();
+    }
     if (!wayland::connect()) {
         // A compositor gone as the child starts: the supervisor sees it too and says so.
         if (under_supervisor) return -1;

@@ -1,4 +1,4 @@
-// vellomar /s, --background and -window on a headless sway.
+// vellomar /s, --background and -window on a headless sway; their ends on a signal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "support/sway_session.h"
 
@@ -72,9 +73,23 @@ protected:
         sway.reset();
     }
 
+    // The supervisor, which vellomar became (exec) in the process that start() ran.
+    pid_t supervisor_pid() const { return std::stoi(file_bytes(sway->log_path("saver.log") + ".pid")); }
+
     std::optional<sway_session> sway;
     process saver;
 };
+
+// Until the process has ended (gone, or a zombie that its new parent has not reaped yet).
+bool ends(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string stat = file_bytes("/proc/" + std::to_string(pid) + "/stat");
+        if (stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
 
 TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_and_a_key_ends_it) {
     // Beside HEADLESS-1 (800x600), an output of 1280x720 pixels at scale 2: 640x360 in the layout.
@@ -186,6 +201,59 @@ bool window_shows_figure(const sway_session& sway) {
         if (whole && shows_figure(window_part(*whole))) return true;
     }
     return false;
+}
+
+// SIGTERM and SIGINT are the usual end of a saver: every mode gives back its surfaces and
+// contexts and ends with 0, and so does a child of the supervisor, whose own end of 0 the
+// supervisor takes as the saver's.
+TEST_F(wayland_saver, sigterm_and_sigint_end_every_mode_and_a_child_with_0) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool to_a_child;
+    } modes[] = {
+        {{"/s"}, false},
+        {{"--background"}, false},
+        {{"-window", "-geometry", "200x100"}, false},
+        {{"/s"}, true},
+    };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const auto& mode : modes) {
+            const std::string named = mode.arguments.front() + (mode.to_a_child ? "'s child" : "") + " on signal " +
+                                      std::to_string(signal);
+            std::vector<std::string> argv = {VELLOMAR};
+            argv.insert(argv.end(), mode.arguments.begin(), mode.arguments.end());
+            saver = sway->start(argv, "saver.log");
+            // A small window's figure is too small for the output's picture to show it: it draws.
+            const bool drawing = mode.arguments.front() == "-window" ? sway->wait_for_frames("HEADLESS-1", 3)
+                                                                      : sway->wait_for_figure("HEADLESS-1").has_value();
+            ASSERT_TRUE(drawing) << named << "\n" << sway->log_text("saver.log");
+            if (mode.to_a_child) {
+                const std::vector<pid_t> children = children_of(supervisor_pid());
+                ASSERT_EQ(children.size(), 1u) << named;
+                ::kill(children.front(), signal);
+            } else {
+                sway->signal("saver.log", signal);
+            }
+            const std::optional<int> status = wait_for_exit(saver, 60s);
+            ASSERT_TRUE(status) << named << " did not end";
+            EXPECT_EQ(*status, 0) << named << "\n" << sway->log_text("saver.log");
+        }
+    }
+}
+
+// A supervisor killed outright, as a crashing idle daemon's session is, ends no child itself: the
+// children end with it all the same.
+TEST_F(wayland_saver, the_children_end_when_their_supervisor_is_killed) {
+    const std::string second = sway->add_output(800, 0, 640, 480, 1);
+    saver = sway->start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    ASSERT_TRUE(sway->wait_for_figure(second));
+    const std::vector<pid_t> children = children_of(supervisor_pid());
+    ASSERT_EQ(children.size(), 2u);
+
+    sway->signal("saver.log", SIGKILL);
+    ASSERT_TRUE(wait_for_exit(saver, 60s));
+    for (const pid_t child : children) EXPECT_TRUE(ends(child, 60s)) << "the child " << child << " runs on";
 }
 
 TEST_F(wayland_saver, window_is_a_toplevel_with_its_title_and_app_id_and_an_unstretched_figure) {

@@ -1,4 +1,4 @@
-// vellomar when its surroundings fail: the X server dies under it, XScreenSaver's SIGTERM, a
+// vellomar when its surroundings fail: the X server dies under it, XScreenSaver's SIGTERM (and SIGINT), a
 // display without GLX, windows that do not exist or go away, a screen smaller than the window
 // asked for. Deadlines are the product's; each is asserted with a safety factor of ten, so that a
 // loaded machine cannot fail a saver that keeps them, and the measured time is printed.
@@ -89,7 +89,9 @@ TEST(x11_fault, killing_the_x_server_ends_the_full_screen_saver_within_2_s_with_
     EXPECT_LT(e.cpu, deadline / 4);
 }
 
-TEST(x11_fault, sigterm_ends_the_saver_within_half_a_second) {
+// SIGTERM and SIGINT are the usual end of a saver: every mode gives back its window and context
+// and ends with 0.
+TEST(x11_fault, sigterm_and_sigint_end_every_mode_within_half_a_second_with_0) {
     constexpr milliseconds deadline{500};
     x_server x(640, 480);
     foreign_window xscreensaver = open_foreign_window(x, "xscreensaver stand-in", 320, 240);
@@ -97,23 +99,39 @@ TEST(x11_fault, sigterm_ends_the_saver_within_half_a_second) {
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> environment;
-        std::string window;
+        std::string window;  // where it draws; empty: its own window
     } modes[] = {
         {{"/s"}, {}, "root"},
         {{"-root"}, {"XSCREENSAVER_WINDOW=" + hex(xscreensaver.id)}, xscreensaver.id},
+        {{"-root"}, {}, "root"},
+        {{"-window-id", xscreensaver.id}, {}, xscreensaver.id},
+        {{"/p", xscreensaver.id}, {}, xscreensaver.id},
+        {{"-window", "-geometry", "200x100"}, {}, ""},
     };
-    for (const auto& mode : modes) {
-        process saver = start_saver(x, mode.arguments, mode.environment);
-        ASSERT_TRUE(wait_for_drawing(x, mode.window)) << mode.arguments.front();
-        const pid_t program = program_pid(saver);
-        ASSERT_GT(program, 0);
-        const steady_clock::time_point sent = steady_clock::now();
-        ::kill(program, SIGTERM);
-        const ending e = watch_it_end(saver, program, sent, deadline * safety_factor);
-        std::printf("%s: ended %lld ms after SIGTERM\n", mode.arguments.front().c_str(), ms(e.took));
-        stop(saver);
-        ASSERT_TRUE(e.status) << mode.arguments.front() << ": still running " << ms(e.took) << " ms after SIGTERM";
-        EXPECT_EQ(*e.status, 128 + SIGTERM) << mode.arguments.front();
+    const std::vector<std::string> before = root_children(x);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const auto& mode : modes) {
+            const std::string named = mode.arguments.front() + " on signal " + std::to_string(signal);
+            process saver = start_saver(x, mode.arguments, mode.environment);
+            std::string window = mode.window;
+            if (window.empty()) {
+                const std::optional<std::string> own = wait_for_window(x, "Vellomar \\(additive\\)");
+                ASSERT_TRUE(own) << named;
+                window = *own;
+            }
+            ASSERT_TRUE(wait_for_drawing(x, window)) << named;
+            const pid_t program = program_pid(saver);
+            ASSERT_GT(program, 0);
+            const steady_clock::time_point sent = steady_clock::now();
+            ::kill(program, signal);
+            const ending e = watch_it_end(saver, program, sent, deadline * safety_factor);
+            std::printf("%s: ended %lld ms after the signal\n", named.c_str(), ms(e.took));
+            stop(saver);
+            ASSERT_TRUE(e.status) << named << ": still running " << ms(e.took) << " ms after the signal";
+            EXPECT_EQ(*e.status, 0) << named;
+            // The saver's own windows went with it, the one it was drawn in stays.
+            EXPECT_TRUE(root_children_become(x, before)) << named;
+        }
     }
     stop(xscreensaver.owner);
 }

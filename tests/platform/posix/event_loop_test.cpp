@@ -226,6 +226,28 @@ TEST_F(event_loop, a_source_is_read_before_the_timers_are_looked_at) {
     loop.remove_source(source);
 }
 
+// A source whose read ends the saver's window, as SIGTERM does: the destruction posts the quit
+// message from inside the read, with nothing queued.
+class ending_source final : public posix::event_source {
+public:
+    explicit ending_source(posix::event_loop& target) : loop(target) {}
+    int descriptor() override { return -1; }
+    void read() override { loop.post_quit_message(0); }
+    posix::event_loop& loop;
+};
+
+TEST_F(event_loop, a_quit_message_posted_by_a_source_s_read_ends_the_loop_without_a_wait) {
+    ending_source source(loop);
+    loop.add_source(source);
+    // A due timer, which would come instead of the quit message were it missed.
+    loop.set_timer(saver, 1, 10);
+    fake_time += 10ms;
+    platform::message m{};
+    EXPECT_FALSE(loop.get_message(m));
+    EXPECT_TRUE(same(m, {0, msg::WM_QUIT, 0, 0}));
+    loop.remove_source(source);
+}
+
 // A pipe's reading end: each byte written becomes a WM_APP whose wparam is the byte.
 class pipe_source final : public posix::event_source {
 public:
