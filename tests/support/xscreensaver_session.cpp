@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -60,7 +61,9 @@ std::optional<picture> daemon_session::command_until_drawn(const std::vector<std
     std::vector<std::string> argv = {"xscreensaver-command"};
     argv.insert(argv.end(), command.begin(), command.end());
     std::optional<picture> shown;
-    for (int attempt = 0; attempt < 20 && !shown; ++attempt) {
+    // Generous: a sanitized hack on a loaded machine may take half a minute to its first frame.
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!shown && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(1s);
         if (run(as_user(argv)).status == 0) shown = wait_for_drawing(*x, "root", 10s);
     }
