@@ -17,8 +17,11 @@ rounds=5
 user=vellomar-wl-e2e
 saver="$build/src/programs/hack/vellomar"
 here=$(cd "$(dirname "$0")" && pwd)
+support=$here/../tests/support
 # shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
-. "$here/../tests/support/cpu_meter.sh"
+. "$support/cpu_meter.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/support/start-sway.sh
+. "$support/start-sway.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -74,13 +77,8 @@ xvfb_pid=""
 unset DISPLAY
 
 # sway, one output of 800x600; the window floats at its centre, 400x200 at (200, 200).
-id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-timeout 900 "$here/../tests/support/sway.sh" "$user" "$work" 800x600 1 >"$work/sway.log" 2>&1 &
-sway_guard=$!
-until ls "$work/runtime"/wayland-? >/dev/null 2>&1 && [ -s "$work/sway.pid" ]; do sleep 0.2; done
+start_sway "$user" "$work" 800x600 1 900
 until ls "$work/runtime"/sway-ipc.*.sock >/dev/null 2>&1; do sleep 0.2; done
-socket=$(basename "$(ls "$work/runtime"/wayland-? | head -n 1)")
 as_user() {
     runuser -u "$user" -- env XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$socket" \
         SWAYSOCK="$(ls "$work/runtime"/sway-ipc.*.sock | head -n 1)" "$@"

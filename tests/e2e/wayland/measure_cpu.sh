@@ -12,8 +12,11 @@ warm_up=3
 user=vellomar-wl-e2e
 saver="$build/src/programs/hack/vellomar"
 here=$(dirname "$0")
+support=$here/../../support
 # shellcheck source-path=SCRIPTDIR source=../../support/cpu_meter.sh
-. "$here/../../support/cpu_meter.sh"
+. "$support/cpu_meter.sh"
+# shellcheck source-path=SCRIPTDIR source=../../support/start-sway.sh
+. "$support/start-sway.sh"
 
 # Prints "saver_cpu_per_second server_cpu_per_second" for the saver started by "$@" (under
 # timeout), with the server's pid in $server.
@@ -52,13 +55,8 @@ kill "$xvfb_guard"
 unset DISPLAY
 
 # Wayland: sway headless with one output of 1920x1080, as the user.
-id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-timeout 600 "$here/../../support/sway.sh" "$user" "$work" 1920x1080 1 >"$work/sway.log" 2>&1 &
-sway_guard=$!
-until ls "$work/runtime"/wayland-? >/dev/null 2>&1 && [ -s "$work/sway.pid" ]; do sleep 0.2; done
+start_sway "$user" "$work" 1920x1080 1 600
 server=$(cat "$work/sway.pid")
-socket=$(basename "$(ls "$work/runtime"/wayland-? | head -n 1)")
 wayland=$(measure runuser -u "$user" -- env XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$socket" "$saver" /s)
 kill "$server"
 wait "$sway_guard" 2>/dev/null || true
