@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,14 +61,18 @@ std::optional<picture> daemon_session::command_until_drawn(const std::vector<std
     daemon = spawn(as_user({"xscreensaver", "-no-splash", "-verbose"}), {}, 300s, log(), log());
     std::vector<std::string> argv = {"xscreensaver-command"};
     argv.insert(argv.end(), command.begin(), command.end());
-    std::optional<picture> shown;
-    // Generous: a sanitized hack on a loaded machine may take half a minute to its first frame.
+    // The daemon takes commands once it runs; the command is sent until it is taken, and then
+    // not again: a second -activate is refused ("already active"). Generous: a sanitized hack on
+    // a loaded machine may take half a minute to its first frame.
     const auto end = std::chrono::steady_clock::now() + 120s;
-    while (!shown && std::chrono::steady_clock::now() < end) {
+    bool taken = false;
+    while (!taken && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(1s);
-        if (run(as_user(argv)).status == 0) shown = wait_for_drawing(*x, "root", 10s);
+        taken = run(as_user(argv)).status == 0;
     }
-    return shown;
+    if (!taken) return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+    return wait_for_drawing(*x, "root", std::max(left, std::chrono::seconds(10)));
 }
 
 std::vector<std::string> daemon_session::as_user(const std::vector<std::string>& argv) const {
