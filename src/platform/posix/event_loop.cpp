@@ -1,7 +1,8 @@
 // The message loop of the X11 and Wayland backends (event_loop.h).
 //  [~] emulated: the queue, posting, peeking and the quit message; the timers, which fire last and
-//      once however late, and are held while their window is not shown; the wait, one poll() over the registered sources' descriptors, or over
-//      none, for the timers alone, while no source is registered
+//      once however late, and are held while their window is not shown; the wait, one poll() over
+//      the registered sources' descriptors, or over none, for the timers alone, while no source is
+//      registered
 //  [ ] none: translate_message has nothing to do
 #include "platform/posix/event_loop.h"
 
