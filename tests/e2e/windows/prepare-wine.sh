@@ -98,7 +98,9 @@ fi
 
 # shellcheck source-path=SCRIPTDIR source=../../support/wine_prefix.sh
 . "$here/../../support/wine_prefix.sh"
-boot_wine_prefix wineserver wine "$state/wineboot.log" 300
+# About 100 s for the 64-bit prefix on an idle machine; on one busy with other builds it has taken
+# more than 300 s.
+boot_wine_prefix wineserver wine "$state/wineboot.log" 600
 
 reg_add() { timeout 120 wine reg add "$@" /f </dev/null >>"$state/settings.log" 2>&1; }
 # Unmanaged windows: with a window manager's part, each destruction takes 2 s.
