@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 weston_session::weston_session(const std::string& user_name, int width, int height, int scale)
     : compositor_session(user_name, WESTON, {std::to_string(width), std::to_string(height), std::to_string(scale)},
                          "weston"),
-      made{"headless", width, height, static_cast<double>(scale)} {}
+      made{"headless", width * scale, height * scale, static_cast<double>(scale)} {}
 
 std::optional<picture> weston_session::shot(const std::string&) const {
     // weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
