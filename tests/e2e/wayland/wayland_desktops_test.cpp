@@ -45,7 +45,8 @@ std::unique_ptr<desktop_session> make(const std::string& user) {
     return std::make_unique<session>(user, arguments...);
 }
 
-// One line a world. KWin gets two outputs at scale 1.5: 2880x1620 pixels each.
+// One line a world, and its name in CMakeLists.txt's list of worlds for its label. KWin gets two
+// outputs at scale 1.5: 2880x1620 pixels each.
 const world worlds[] = {
     {"weston", make<weston_session>},
     {"kwin", make<kwin_session, 2, 1920, 1080, 1.5>},
