@@ -4,8 +4,6 @@
 // WAYLAND_DEBUG prints it, shows what the compositor asked of the saver and what it drew.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cmath>
 #include <regex>
 #include <set>
@@ -42,6 +40,21 @@ std::set<std::pair<int, int>> sizes_in(const std::string& log, const std::regex&
     return sizes;
 }
 
+// Frame callbacks that the compositor answered, not the callbacks of the client's round trips.
+int frames_shown(const std::string& log) {
+    static const std::regex asked(R"(-> wl_surface@\d+\.frame\(new id wl_callback@(\d+)\))");
+    static const std::regex done(R"(\] wl_callback@(\d+)\.done\()");
+    std::set<std::string> waiting;
+    int frames = 0;
+    std::istringstream lines(log);
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, m, asked)) waiting.insert(m[1]);
+        if (std::regex_search(line, m, done) && waiting.erase(m[1]) > 0) ++frames;
+    }
+    return frames;
+}
+
 int lines_matching(const std::string& log, const std::regex& pattern) {
     std::istringstream lines(log);
     int count = 0;
@@ -62,7 +75,6 @@ bool wait_for_log(const mutter_session& s, const std::string& log, condition met
 
 const std::regex toplevel_configure(R"(xdg_toplevel@\d+\.configure\((\d+), (\d+),)");
 const std::regex shm_buffer(R"(wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),)");
-const std::regex frame_shown(R"(wl_callback@\d+\.done\()");
 const std::regex set_fullscreen(R"(xdg_toplevel@\d+\.set_fullscreen\()");
 
 TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_there_and_a_key_ends_it) {
@@ -73,7 +85,7 @@ TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_the
     // buffers of that size (Mesa's software EGL makes them in shared memory); then frames that
     // mutter has shown, well past the first few of each child.
     const auto drawn_on_each = [&](const std::string& log) {
-        return sizes_in(log, shm_buffer) == sizes_of(mutter.outputs()) && lines_matching(log, frame_shown) >= 20;
+        return sizes_in(log, shm_buffer) == sizes_of(mutter.outputs()) && frames_shown(log) >= 20;
     };
     ASSERT_TRUE(wait_for_log(mutter, "saver.log", drawn_on_each)) << mutter.compositor_log();
     const std::string log = mutter.log_text("saver.log");
@@ -136,7 +148,7 @@ TEST(wayland_gnome_shell, full_screen_covers_each_monitor_and_a_key_ends_it_once
         SCOPED_TRACE("started in the overview");
         shell.show_overview(true);
         process saver = shell.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "overview.log");
-        const auto drawing = [](const std::string& log) { return lines_matching(log, frame_shown) >= 20; };
+        const auto drawing = [](const std::string& log) { return frames_shown(log) >= 20; };
         ASSERT_TRUE(wait_for_log(shell, "overview.log", drawing)) << shell.compositor_log();
         ASSERT_TRUE(shell.overview_shown());
         // Escape, which would end the saver had it the keyboard, is the shell's: it leaves the
