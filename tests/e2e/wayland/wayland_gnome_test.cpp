@@ -77,7 +77,7 @@ const std::regex toplevel_configure(R"(xdg_toplevel@\d+\.configure\((\d+), (\d+)
 const std::regex shm_buffer(R"(wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),)");
 const std::regex set_fullscreen(R"(xdg_toplevel@\d+\.set_fullscreen\()");
 
-TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_there_and_a_key_ends_it) {
+TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_there_and_a_key_or_the_pointer_ends_it) {
     mutter_session mutter(wayland_user, two_monitors);
     if (mutter.unavailable()) GTEST_SKIP() << *mutter.unavailable();
     process saver = mutter.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
@@ -95,6 +95,18 @@ TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_the
     const std::optional<int> status = mutter.key_until_exit(saver);
     ASSERT_TRUE(status) << "a key did not end /s";
     EXPECT_EQ(*status, 0);
+
+    // The pointer: the first move may be the one that enters the saver's surface, so moves go on
+    // (to and fro, 20 pixels) until one ends it.
+    process moved = mutter.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "pointer.log");
+    ASSERT_TRUE(wait_for_log(mutter, "pointer.log", drawn_on_each)) << mutter.log_text("pointer.log");
+    std::optional<int> moved_status;
+    for (auto [wait, dx] = std::pair{1s, 20}; !moved_status && wait <= 16s; wait *= 2, dx = -dx) {
+        mutter.pointer_by(dx, 0);
+        moved_status = wait_for_exit(moved, wait);
+    }
+    ASSERT_TRUE(moved_status) << "a pointer move did not end /s";
+    EXPECT_EQ(*moved_status, 0);
 }
 
 bool centred(const picture& p) {
