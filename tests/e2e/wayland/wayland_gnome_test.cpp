@@ -139,8 +139,7 @@ void expect_figure_fills(const picture& shot, const desktop_output& output) {
 }
 
 // Polls until the output shows the figure at its centre, or returns the last picture of a figure
-// for the checks to tell what was wrong. The shell's first notification ("Screen Lock disabled",
-// as there is no display manager) lies over the top of the screen for a few seconds.
+// for the checks to tell what was wrong: the shell may still be animating its overview's end.
 std::optional<picture> wait_for_figure(const gnome_shell_session& shell, const desktop_output& output) {
     std::optional<picture> last;
     const auto end = std::chrono::steady_clock::now() + 120s;
