@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "support/figure.h"
+#include "support/gnome_shell_session.h"
 #include "support/kwin_session.h"
 #include "support/weston_session.h"
 
@@ -50,6 +51,8 @@ std::unique_ptr<desktop_session> make(const std::string& user) {
 const world worlds[] = {
     {"weston", make<weston_session>},
     {"kwin", make<kwin_session, 2, 1920, 1080, 1.5>},
+    {"mutter", make<mutter_session>},
+    {"gnome_shell", make<gnome_shell_session>},
 };
 
 // What the saver's protocol log tells of what it drew.
