@@ -11,7 +11,6 @@
 
 #include <signal.h>
 
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "support/figure.h"
 #include "support/gnome_shell_session.h"
 #include "support/kwin_session.h"
+#include "support/wayland_log.h"
 #include "support/weston_session.h"
 
 namespace e2e {
@@ -65,31 +65,6 @@ struct drawn {
     int saver_lines = 0;                            // the saver's own, "vellomar: ..."
 };
 
-// The arguments of a request ("-> OBJECT@N.NAME(...)") or an event ("] OBJECT@N.NAME(...)") as
-// WAYLAND_DEBUG writes the line, or nothing when the line is another. std::regex is not used:
-// GCC 12 warns of its own code under AddressSanitizer.
-std::optional<std::vector<std::string>> call(const std::string& line, const std::string& object, const std::string& name) {
-    const std::size_t at = line.find(object + "@");
-    if (at == std::string::npos) return std::nullopt;
-    std::size_t i = at + object.size() + 1;
-    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0) ++i;
-    const std::string opening = "." + name + "(";
-    const std::size_t closing = line.rfind(')');
-    if (line.compare(i, opening.size(), opening) != 0 || closing == std::string::npos || closing < i + opening.size()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> arguments;
-    std::string rest = line.substr(i + opening.size(), closing - i - opening.size());
-    for (std::size_t comma; (comma = rest.find(", ")) != std::string::npos; rest.erase(0, comma + 2)) {
-        arguments.push_back(rest.substr(0, comma));
-    }
-    arguments.push_back(rest);
-    return arguments;
-}
-
-// A number as the log writes it, or an object's ("new id wl_callback@25", "wl_output@9").
-int number(const std::string& argument) { return std::stoi(argument.substr(argument.rfind('@') + 1)); }
-
 // The request that gives a surface its role; for a layer surface, the layer too.
 struct role_request {
     std::string object;
@@ -99,28 +74,25 @@ struct role_request {
 
 drawn read_protocol(const std::string& log, const role_request& role) {
     drawn d;
-    std::set<int> asked;
+    support::answered_frames frames;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("vellomar:", 0) == 0) ++d.saver_lines;
-        if (const auto a = call(line, "-> " + role.object, role.name)) {
+        if (const auto a = support::wayland_message(line, "-> " + role.object, role.name)) {
             if (role.layer < 0 || (a->size() > 3 && (*a)[3] == std::to_string(role.layer))) ++d.roles;
         }
-        if (const auto a = call(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
-            d.buffer_sizes.insert({number((*a)[2]), number((*a)[3])});
+        if (const auto a = support::wayland_message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
+            d.buffer_sizes.insert({support::number_in((*a)[2]), support::number_in((*a)[3])});
         }
-        if (const auto a = call(line, "-> wl_surface", "frame"); a && a->size() == 1) asked.insert(number((*a)[0]));
-        if (call(line, "] wl_callback", "done")) {
-            const std::string callback = "] wl_callback@";
-            if (asked.erase(std::stoi(line.substr(line.find(callback) + callback.size()))) > 0) ++d.frames;
+        frames.read(line);
+        if (const auto a = support::wayland_message(line, "] wp_fractional_scale_v1", "preferred_scale"); a && a->size() == 1) {
+            d.preferred_scales.insert(support::number_in((*a)[0]));
         }
-        if (const auto a = call(line, "] wp_fractional_scale_v1", "preferred_scale"); a && a->size() == 1) {
-            d.preferred_scales.insert(number((*a)[0]));
-        }
-        if (const auto a = call(line, "-> wp_viewport", "set_destination"); a && a->size() == 2) {
-            d.viewport_sizes.insert({number((*a)[0]), number((*a)[1])});
+        if (const auto a = support::wayland_message(line, "-> wp_viewport", "set_destination"); a && a->size() == 2) {
+            d.viewport_sizes.insert({support::number_in((*a)[0]), support::number_in((*a)[1])});
         }
     }
+    d.frames = frames.count();
     return d;
 }
 

@@ -11,13 +11,16 @@
 
 #include "support/figure.h"
 #include "support/gnome_shell_session.h"
+#include "support/wayland_log.h"
 
 namespace e2e {
 namespace {
 
 using support::figure;
 using support::measure_figure;
+using support::number_in;
 using support::shows_figure;
+using support::wayland_message;
 
 constexpr const char* wayland_user = "vellomar-wl-e2e";
 const std::vector<monitor_size> two_monitors = {{1920, 1080}, {1280, 720}};
@@ -27,29 +30,6 @@ std::set<std::pair<int, int>> sizes_of(const std::vector<desktop_output>& output
     for (const desktop_output& o : outputs) sizes.insert({o.width, o.height});
     return sizes;
 }
-
-// The arguments of the message that the line of WAYLAND_DEBUG's log writes, when it is the one
-// named: "-> wl_surface.frame" for a request, "] wl_callback.done" for an event (the object's
-// number left out). std::regex is not used: GCC 12 warns of its own code under AddressSanitizer.
-std::optional<std::vector<std::string>> message(const std::string& line, const std::string& side_and_object,
-                                                const std::string& name) {
-    const std::size_t at = line.find(side_and_object + "@");
-    if (at == std::string::npos) return std::nullopt;
-    const std::size_t dot = line.find('.', at);
-    const std::size_t closing = line.rfind(')');
-    if (dot == std::string::npos || line.compare(dot, name.size() + 2, "." + name + "(") != 0 || closing < dot) {
-        return std::nullopt;
-    }
-    std::vector<std::string> arguments;
-    std::istringstream rest(line.substr(dot + name.size() + 2, closing - dot - name.size() - 2));
-    for (std::string argument; std::getline(rest, argument, ',');) {
-        arguments.push_back(argument.erase(0, argument.find_first_not_of(' ')));
-    }
-    return arguments;
-}
-
-// The number in "new id wl_callback@25", "wl_output@9" or "1920".
-int number_in(const std::string& argument) { return std::stoi(argument.substr(argument.rfind('@') + 1)); }
 
 // What the saver's log says: the sizes of the toplevels' configures and of the buffers, the
 // full-screen requests, and the frame callbacks that the compositor answered (not those of the
@@ -63,22 +43,19 @@ struct protocol {
 
 protocol read_protocol(const std::string& log) {
     protocol p;
-    std::set<int> asked;
+    support::answered_frames frames;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
-        if (const auto a = message(line, "] xdg_toplevel", "configure"); a && a->size() == 3) {
+        if (const auto a = wayland_message(line, "] xdg_toplevel", "configure"); a && a->size() == 3) {
             p.configured.insert({number_in((*a)[0]), number_in((*a)[1])});
         }
-        if (const auto a = message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
+        if (const auto a = wayland_message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
             p.buffers.insert({number_in((*a)[2]), number_in((*a)[3])});
         }
-        if (message(line, "-> xdg_toplevel", "set_fullscreen")) ++p.full_screens;
-        if (const auto a = message(line, "-> wl_surface", "frame"); a && a->size() == 1) asked.insert(number_in((*a)[0]));
-        if (message(line, "] wl_callback", "done")) {
-            const std::size_t at = line.find("] wl_callback@") + std::string("] wl_callback@").size();
-            if (asked.erase(std::stoi(line.substr(at))) > 0) ++p.frames;
-        }
+        if (wayland_message(line, "-> xdg_toplevel", "set_fullscreen")) ++p.full_screens;
+        frames.read(line);
     }
+    p.frames = frames.count();
     return p;
 }
 
