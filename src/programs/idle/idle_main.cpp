@@ -19,9 +19,6 @@ bool shown(platform::window_handle) { return false; }
 
 namespace {
 
-// ext_idle_notifier_v1 and org_kde_kwin_idle take the time in milliseconds as a 32-bit number.
-constexpr std::uint64_t longest_idle_seconds = 4294967;
-
 std::string session_display() {
     for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -34,8 +31,9 @@ std::string session_display() {
 
 int main(int argc, char** argv) {
     std::uint64_t seconds = 0;
-    if (argc != 2 || !programs::read_number(argv[1], 1, longest_idle_seconds, seconds)) {
-        std::fprintf(stderr, "usage: vellomar-idle SECONDS   (1 to %llu)\n", static_cast<unsigned long long>(longest_idle_seconds));
+    if (argc != 2 || !programs::read_number(argv[1], 1, programs::longest_idle_seconds, seconds)) {
+        std::fprintf(stderr, "usage: vellomar-idle SECONDS   (1 to %llu)\n",
+                     static_cast<unsigned long long>(programs::longest_idle_seconds));
         return 255;
     }
     const std::string display = session_display();
