@@ -2,7 +2,8 @@
 // a client that calls XScreenSaverSuspend) and a headless sway 1.7 (org_kde_kwin_idle; keys by
 // wtype; sway's own inhibit_idle on a window of a real client). In each, after the idle time the
 // saver covers every output at its size; a key ends it and it comes back after the next idle
-// time; a second watch is refused; SIGTERM ends the watch and its saver with 0; with an inhibitor
+// time; a saver that crashes gives one line and comes back after the next idle time; a second
+// watch is refused; SIGTERM ends the watch and its saver with 0; with an inhibitor
 // held nothing shows, and its release shows the saver; the server killed ends the watch with 255.
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ protected:
     pid_t watch = -1;
 };
 
-TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_and_ends_with_it_on_sigterm) {
+TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_crash_and_ends_with_it_on_sigterm) {
     watch = w->start_watch("watch.log");
     ASSERT_GT(watch, 0);
     w->expect_saver_everywhere();
@@ -222,11 +223,20 @@ TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_and_end
     ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back";
     w->expect_saver_everywhere();
 
+    // A saver that crashes: one line, and the watch goes on; it shows the saver again once the
+    // user has been active and idle again.
+    ASSERT_EQ(kill(children_of(watch).front(), SIGKILL), 0);
+    const std::string crashed = "vellomar: the saver ended with status 137; it shows again after the next idle time\n";
+    ASSERT_TRUE(wait_until([&] { return w->watch_log("watch.log") == crashed; })) << w->watch_log("watch.log");
+    w->press_key();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back after a crash";
+    w->expect_saver_everywhere();
+
     const std::vector<pid_t> savers = children_of(watch);
     ASSERT_EQ(kill(watch, SIGTERM), 0);
     EXPECT_EQ(w->watch_status("watch.log", 30s), 0);
     for (const pid_t saver : savers) EXPECT_NE(kill(saver, 0), 0) << "saver " << saver << " outlived the watch";
-    EXPECT_EQ(w->watch_log("watch.log"), "");
+    EXPECT_EQ(w->watch_log("watch.log"), crashed);
 }
 
 TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_lost_server_ends_the_watch_with_255) {
