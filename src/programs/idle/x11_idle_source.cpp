@@ -60,9 +60,7 @@ public:
         io_listener = &to;
         XSetIOErrorHandler(connection_lost);
         int saver_error = 0;
-        if (XScreenSaverQueryExtension(display, &saver_events, &saver_error)) {
-            become_external_saver();
-        } else {
+        if (!XScreenSaverQueryExtension(display, &saver_events, &saver_error) || !become_external_saver()) {
             saver_events = -1;
         }
         set_alarm(XSyncPositiveComparison, milliseconds);
@@ -98,18 +96,36 @@ private:
     }
 
     // The server maps a 1x1 input-only window instead of blanking, and tells when its saver turns
-    // on and off; the settings it had are put back at the end.
-    void become_external_saver() {
+    // on and off; the settings it had are put back at the end. Another client that is the
+    // external saver already (an XScreenSaver daemon) makes the server refuse with BadAccess:
+    // then suspensions go unseen, and the server's settings stay as they are.
+    bool become_external_saver() {
+        refused = false;
+        const auto kept_handler = XSetErrorHandler(note_refusal);
+        for (int s = 0; s < ScreenCount(display); ++s) {
+            XSetWindowAttributes none{};
+            XScreenSaverSetAttributes(display, RootWindow(display, s), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                      CopyFromParent, 0, &none);
+        }
+        XSync(display, False);
+        if (refused) {
+            for (int s = 0; s < ScreenCount(display); ++s) XScreenSaverUnsetAttributes(display, RootWindow(display, s));
+            XSync(display, False);
+        }
+        XSetErrorHandler(kept_handler);
+        if (refused) return false;
         XGetScreenSaver(display, &kept_timeout, &kept_interval, &kept_blanking, &kept_exposures);
         const int seconds = std::min<int>(static_cast<int>((milliseconds + 999) / 1000), longest_server_timeout);
         XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
-        for (int s = 0; s < ScreenCount(display); ++s) {
-            const Window root = RootWindow(display, s);
-            XSetWindowAttributes none{};
-            XScreenSaverSetAttributes(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &none);
-            XScreenSaverSelectInput(display, root, ScreenSaverNotifyMask);
-        }
+        for (int s = 0; s < ScreenCount(display); ++s) XScreenSaverSelectInput(display, RootWindow(display, s), ScreenSaverNotifyMask);
+        return true;
     }
+
+    static int note_refusal(Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    }
+    static inline bool refused = false;
 
     // One alarm, turned between the two tests: idle once IDLETIME reaches the time; active once
     // it falls below it again, which input (or XResetScreenSaver) makes it do.
