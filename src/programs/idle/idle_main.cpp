@@ -1,6 +1,7 @@
 // vellomar-idle SECONDS: the idle watcher that `vellomar --idle SECONDS` runs. It sits beside
 // vellomar, stays in the background of the session, and after SECONDS without input runs
 // `vellomar /s` beside it, again at every idle period.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellomar: an idle watch runs already on display %s\n", display.c_str());
         return 255;
     }
+    // A server that goes away while the watch writes to it is a lost connection, told in one line,
+    // not a death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string own = programs::own_path();
     const std::string saver = own.substr(0, own.rfind('/') + 1) + "vellomar";
     return idle::run_watcher(saver, static_cast<std::uint32_t>(seconds * 1000));

@@ -24,11 +24,13 @@ bool saver_child::start() {
         return false;
     }
     if (pid == 0) {
-        // The watcher blocks its ending signals to read them from a descriptor; the saver takes
-        // them as usual, and ends with the watcher even when the watcher is killed outright.
+        // The watcher blocks its ending signals to read them from a descriptor and ignores
+        // SIGPIPE; the saver takes them as usual, and ends with the watcher even when the watcher
+        // is killed outright.
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(0);
         execl(program.c_str(), program.c_str(), "/s", static_cast<char*>(nullptr));
