@@ -363,6 +363,18 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
     EXPECT_NE(log.find(w->lost_line()), std::string::npos) << log;
 }
 
+// No server at all: one line that says what the watch looked for, and 255.
+TEST(idle_watch_alone, a_session_without_a_source_of_idle_time_is_one_line_and_255) {
+    const std::string runtime = temporary_file("idle-runtime");
+    std::filesystem::remove(runtime);
+    std::filesystem::create_directory(runtime);
+    const command_result alone =
+        run({VELLOMAR, "--idle", "1"}, {"WAYLAND_DISPLAY=", "DISPLAY=", "XDG_RUNTIME_DIR=" + runtime});
+    std::filesystem::remove_all(runtime);
+    EXPECT_EQ(alone.status, 255);
+    EXPECT_EQ(alone.err, "vellomar: no source of idle time: WAYLAND_DISPLAY is not set, DISPLAY is not set\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(worlds, idle_watch, ::testing::Values("xvfb", "sway", "kwin"),
                          [](const ::testing::TestParamInfo<std::string>& world_name) { return world_name.param; });
 
