@@ -3,7 +3,7 @@
 # already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz|mutants   (build: compilers
 # and libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
 # test: also Wine, Xvfb, Xorg's dummy driver, headless sway and cage (with the Xwayland that cage
-# needs to start), mutter and GNOME Shell with D-Bus and sd-bus for their bus, the sanitizer and fuzzing runtimes and the tools the end-to-end tests drive;
+# needs to start), mutter, GNOME Shell and GNOME's session manager with D-Bus and sd-bus for their bus, the sanitizer and fuzzing runtimes and the tools the end-to-end tests drive;
 # bench: also Xvfb, xdotool, ImageMagick, headless sway with grim, and 64-bit
 # Wine for bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
 # ./build.sh fuzz; mutants: what test needs, and Python for scripts/mutants.py). Needs root for apt.
@@ -13,7 +13,7 @@ profile=${1:-build}
 build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
   libgtest-dev libbenchmark-dev dpkg-dev
-  libwayland-dev wayland-protocols libegl-dev
+  libwayland-dev wayland-protocols libegl-dev libsystemd-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 # ImageMagick makes the installer's side picture.
 package_packages="nsis file imagemagick"
@@ -25,7 +25,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev cage xwayland
-  mutter gnome-shell dbus libsystemd-dev"
+  mutter gnome-shell dbus libsystemd-dev gnome-session-bin"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim"
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
