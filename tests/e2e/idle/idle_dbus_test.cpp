@@ -208,4 +208,24 @@ TEST_F(idle_dbus, a_gnome_session_manager_that_comes_later_is_watched_for_its_id
     e2e::stop(idle);
 }
 
+// The idle monitor of a real mutter, with keys through its RemoteDesktop. Mutter's end also ends
+// its bus (dbus-run-session), so which of the two the probe hears first is the race of the kill.
+TEST(idle_dbus_mutter, idle_after_the_time_asked_active_on_a_key_idle_again_and_mutter_gone_is_status_255) {
+    e2e::mutter_session mutter("vellomar-idle-e2e");
+    if (mutter.unavailable()) GTEST_SKIP() << *mutter.unavailable();
+    e2e::process probe = mutter.start({IDLE_DBUS_PROBE, "--idle", "1000"}, "probe");
+    const auto text = [&] { return mutter.log_text("probe"); };
+    EXPECT_EQ(wait_for_lines(2, text), (lines{"ready serving", "idle 1"})) << mutter.compositor_log();
+    mutter.key();
+    EXPECT_EQ(wait_for_lines(3, text), (lines{"ready serving", "idle 1", "idle 0"}));
+    EXPECT_EQ(wait_for_lines(4, text), (lines{"ready serving", "idle 1", "idle 0", "idle 1"}));
+    mutter.kill_compositor();
+    EXPECT_EQ(e2e::wait_for_exit(probe, 60s), 255);
+    const lines all = lines_in(text());
+    ASSERT_EQ(all.size(), 5u) << text();
+    EXPECT_TRUE(all[4] == "lost mutter's idle monitor has left the session bus" ||
+                all[4] == "lost the session bus has gone")
+        << all[4];
+}
+
 }  // namespace
