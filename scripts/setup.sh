@@ -13,7 +13,7 @@ profile=${1:-build}
 build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
   libgtest-dev libbenchmark-dev dpkg-dev
-  libwayland-dev wayland-protocols libegl-dev libsystemd-dev
+  libwayland-dev wayland-protocols plasma-wayland-protocols libegl-dev libxss-dev libxext-dev libsystemd-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 # ImageMagick makes the installer's side picture.
 package_packages="nsis file imagemagick"

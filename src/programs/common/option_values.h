@@ -17,4 +17,8 @@ inline constexpr std::uint32_t largest_window_side = 32767;
 // width and height as they were when the text is not such a size.
 bool read_size(std::string_view text, std::uint32_t largest, std::int32_t& width, std::int32_t& height);
 
+// The longest idle time of vellomar --idle, in seconds: the Wayland idle protocols take it in
+// milliseconds as a 32-bit number.
+inline constexpr std::uint64_t longest_idle_seconds = 4294967;
+
 }  // namespace programs

@@ -2,6 +2,7 @@
 // options become a preview in the window they name, whose handle is the X window id in decimal.
 // In a Wayland session, /s, -window and --background run vellomar-wayland, which sits beside
 // this program: each program links one backend, as the seam has one implementation per program.
+// --idle SECONDS runs the idle watcher, vellomar-idle, which sits there too.
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,13 +21,24 @@
 
 namespace {
 
-std::string wayland_program() {
+// A program that sits beside this one, in the build tree as in the installed one.
+std::string sibling(const char* name) {
     const std::string own = programs::own_path();
-    return own.substr(0, own.rfind('/') + 1) + "vellomar-wayland";
+    return own.substr(0, own.rfind('/') + 1) + name;
+}
+
+// Replaces the process; returns only when that fails, with -1.
+int run(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "vellomar: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    return -1;
 }
 
 int run_on_wayland(const hack::launch& plan) {
-    std::vector<std::string> arguments = {wayland_program()};
+    std::vector<std::string> arguments = {sibling("vellomar-wayland")};
     if (plan.what == hack::launch::kind::own_window) {
         arguments.insert(arguments.end(), {"window", std::to_string(plan.width), std::to_string(plan.height)});
     } else if (plan.what == hack::launch::kind::background) {
@@ -34,12 +46,7 @@ int run_on_wayland(const hack::launch& plan) {
     } else {
         arguments.emplace_back("full-screen");
     }
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "vellomar: cannot run %s: %s\n", argv[0], std::strerror(errno));
-    return -1;
+    return run(arguments);
 }
 
 }  // namespace
@@ -52,6 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", hack::usage_line);
         return -1;
     }
+    if (plan.what == hack::launch::kind::idle) return run({sibling("vellomar-idle"), std::to_string(plan.idle_seconds)});
     if (hack::on_wayland(plan, std::getenv("WAYLAND_DISPLAY"))) return run_on_wayland(plan);
     if (plan.what == hack::launch::kind::background) {
         std::fprintf(stderr, "vellomar: --background draws on the background layer of a Wayland compositor, and "

@@ -13,6 +13,7 @@ struct launch {
         preview,      // a preview in `window`; 0 means the root window
         own_window,   // a preview in a top-level window of its own, width by height
         background,   // the saver on every output's background layer (Wayland only)
+        idle,         // the idle watcher, vellomar-idle, with idle_seconds
         refused,      // print `complaint` and the usage line, end with -1
     };
     kind what = kind::switches;
@@ -20,13 +21,14 @@ struct launch {
     std::uint32_t window = 0;
     std::int32_t width = 1280;
     std::int32_t height = 720;
+    std::uint64_t idle_seconds = 0;
     bool needs_display = false;  // the mode draws, so an X server must be there
     bool x11 = false;            // --x11: X11 even in a Wayland session
     std::string complaint;       // empty: the usage line alone says it
 };
 
 inline constexpr const char* usage_line =
-    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background]";
+    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background | --idle SECONDS]";
 
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
 launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);

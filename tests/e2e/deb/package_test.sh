@@ -66,7 +66,8 @@ hardening)
     # C start files (crt1.o, crti.o) lack the IBT/SHSTK note, so no program linked there has it
     # (/usr/bin/ls neither).
     hardening-check --nocfprotection "$folder/usr/libexec/xscreensaver/vellomar" \
-        "$folder/usr/libexec/xscreensaver/vellomar-wayland" "$folder/usr/bin/vellomar-capture"
+        "$folder/usr/libexec/xscreensaver/vellomar-wayland" "$folder/usr/libexec/xscreensaver/vellomar-idle" \
+        "$folder/usr/bin/vellomar-capture"
     ;;
 install_remove)
     need_root

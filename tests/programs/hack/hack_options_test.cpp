@@ -189,4 +189,38 @@ TEST(hack_options, background_stands_alone_and_x11_comes_once) {
     }
 }
 
+TEST(hack_options, idle_takes_a_number_of_seconds_and_stands_alone) {
+    const struct {
+        arguments given;
+        kind what;
+        std::uint64_t seconds;
+        std::string complaint_names;  // for a refusal; empty: the usage line alone
+    } cases[] = {
+        {{"--idle", "300"}, kind::idle, 300, ""},
+        {{"-idle", "1"}, kind::idle, 1, ""},
+        {{"--idle", "4294967"}, kind::idle, 4294967, ""},
+        {{"--idle", "4294968"}, kind::refused, 0, "4294968"},
+        {{"--idle", "0"}, kind::refused, 0, "--idle takes"},
+        {{"--idle", "-5"}, kind::refused, 0, "-5"},
+        {{"--idle", "5m"}, kind::refused, 0, "5m"},
+        {{"--idle"}, kind::refused, 0, ""},
+        {{"--idle", "300", "/s"}, kind::refused, 0, ""},
+        {{"--x11", "--idle", "300"}, kind::refused, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const hack::launch plan = hack::read_options(c.given, nullptr);
+        const std::string name = testing::PrintToString(c.given);
+        EXPECT_EQ(plan.what, c.what) << name;
+        EXPECT_EQ(plan.idle_seconds, c.seconds) << name;
+        if (c.complaint_names.empty()) {
+            EXPECT_EQ(plan.complaint, "") << name;
+        } else {
+            EXPECT_NE(plan.complaint.find(c.complaint_names), std::string::npos) << plan.complaint;
+        }
+        // The watcher opens no display of its own here: it runs in X11 and Wayland sessions alike.
+        EXPECT_FALSE(plan.needs_display) << name;
+        EXPECT_FALSE(hack::on_wayland(plan, "wayland-1")) << name;
+    }
+}
+
 }  // namespace

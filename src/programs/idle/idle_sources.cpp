@@ -1,0 +1,40 @@
+#include "programs/idle/idle_sources.h"
+
+#include "programs/idle/wayland_idle_source.h"
+#include "programs/idle/x11_idle_source.h"
+
+namespace idle {
+
+namespace {
+
+using opener = std::unique_ptr<posix::event_source> (*)(listener&, std::uint32_t, std::string&);
+
+// ext_idle_notifier_v1 and org_kde_kwin_idle share the Wayland connection, whose source prefers
+// the first; GNOME's idle monitor comes before IDLETIME, which GNOME on Xorg has too.
+constexpr opener idle_openers[] = {
+    open_wayland_idle,
+    open_x11_idle,
+};
+
+}  // namespace
+
+opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t milliseconds) {
+    opened_sources opened;
+    std::string reasons;
+    for (const opener open : idle_openers) {
+        std::string why_not;
+        if (auto source = open(to, milliseconds, why_not)) {
+            opened.sources.push_back(std::move(source));
+            break;
+        }
+        reasons += (reasons.empty() ? "" : ", ") + why_not;
+    }
+    if (opened.sources.empty()) {
+        opened.missing = "vellomar: no source of idle time: " + reasons;
+        return opened;
+    }
+    for (const auto& source : opened.sources) loop.add_source(*source);
+    return opened;
+}
+
+}  // namespace idle

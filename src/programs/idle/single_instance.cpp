@@ -1,0 +1,27 @@
+#include "programs/idle/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace idle {
+
+bool only_watcher(const std::string& display) {
+    std::string name = display;
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    // /tmp, where there is no runtime folder, is every user's, so the name there carries the user.
+    const std::string file = runtime != nullptr && *runtime != '\0'
+                                 ? std::string(runtime) + "/vellomar-idle-" + name + ".lock"
+                                 : "/tmp/vellomar-idle-" + std::to_string(getuid()) + "-" + name + ".lock";
+    const int lock = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A lock that cannot be made must not keep the saver away.
+    if (lock < 0) return true;
+    return flock(lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+}  // namespace idle

@@ -1,0 +1,35 @@
+#pragma once
+// The idle watcher's decisions, apart from its connections and its child: when the saver shows,
+// and what a saver's end means. The saver shows when the user is idle, no inhibitor is held and
+// no saver runs; once shown it waits for the user to be active and idle again, so a saver that
+// ends (on input, or crashing) does not come back within the same idle period.
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace idle {
+
+class watch_plan {
+public:
+    // Each says whether the watcher starts the saver now; when it does, the plan counts it running.
+    bool idle_changed(bool idle);
+    bool inhibited_changed(std::string_view who, bool inhibited);
+    // The saver ended with status (an exit code, or 128 + n for signal n); returns the line the
+    // watcher prints, empty for an end on input.
+    std::string saver_ended(int status);
+
+    bool saver_running() const { return running; }
+
+private:
+    bool show_now();
+
+    bool idle = false;
+    bool armed = true;  // no saver shown since the user was last active
+    bool running = false;
+    std::set<std::string, std::less<>> inhibitors;
+};
+
+// A child's raw wait status as an exit status: 128 + n for signal n, as a shell's.
+int status_of(int raw);
+
+}  // namespace idle

@@ -1,0 +1,79 @@
+#include "programs/idle/watcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/posix/end_signals.h"
+#include "platform/posix/event_loop.h"
+#include "programs/idle/idle_sources.h"
+#include "programs/idle/saver_child.h"
+#include "programs/idle/watch_plan.h"
+
+namespace idle {
+
+namespace {
+
+void saver_ended(int status);
+
+class watcher final : public listener {
+public:
+    explicit watcher(const std::string& program) : saver(program, idle::saver_ended) {}
+
+    void idle_changed(bool idle) override { act(plan.idle_changed(idle)); }
+
+    void inhibited_changed(std::string_view who, bool inhibited) override { act(plan.inhibited_changed(who, inhibited)); }
+
+    // Xlib's I/O error handler calls this and must not return, so the watcher ends here.
+    void lost(const std::string& line) override {
+        saver.stop();
+        std::fprintf(stderr, "%s\n", line.c_str());
+        _exit(255);
+    }
+
+    void ended(int status) {
+        const std::string line = plan.saver_ended(status);
+        if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    void end() {
+        saver.stop();
+        posix::main_loop().post_quit_message(0);
+    }
+
+    saver_child saver;
+
+private:
+    void act(bool show) {
+        if (show && !saver.start()) ended(255);
+    }
+
+    watch_plan plan;
+};
+
+watcher* the_watcher = nullptr;
+
+void saver_ended(int status) { the_watcher->ended(status); }
+
+void end_watch() { the_watcher->end(); }
+
+}  // namespace
+
+int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
+    static watcher watch(saver);
+    the_watcher = &watch;
+    posix::watch_end_signals(end_watch);
+    posix::event_loop& loop = posix::main_loop();
+    const opened_sources opened = open_sources(loop, watch, milliseconds);
+    if (!opened.missing.empty()) {
+        std::fprintf(stderr, "%s\n", opened.missing.c_str());
+        return 255;
+    }
+    loop.add_source(watch.saver);
+    platform::message m{};
+    while (loop.get_message(m)) {}
+    return static_cast<int>(platform::quit_code(m));
+}
+
+}  // namespace idle
