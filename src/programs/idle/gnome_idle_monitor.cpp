@@ -10,6 +10,18 @@ constexpr const char* monitor_path = "/org/gnome/Mutter/IdleMonitor/Core";
 
 }  // namespace
 
+std::unique_ptr<posix::event_source> open_gnome_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
+    std::unique_ptr<session_bus> bus = session_bus::open(to);
+    if (!bus) {
+        why_not = "no session bus";
+        return nullptr;
+    }
+    std::unique_ptr<gnome_idle_monitor> monitor = gnome_idle_monitor::watch(*bus, to, milliseconds, why_not);
+    if (!monitor) return nullptr;
+    bus->hold(std::move(monitor));
+    return bus;
+}
+
 std::unique_ptr<gnome_idle_monitor> gnome_idle_monitor::watch(session_bus& bus, listener& to,
                                                              std::uint32_t milliseconds, std::string& why_not) {
     std::unique_ptr<gnome_idle_monitor> source(new gnome_idle_monitor(bus, to, milliseconds));
@@ -58,7 +70,7 @@ int gnome_idle_monitor::owner_changed(sd_bus_message* signal, void* self, sd_bus
     const char* old_owner = nullptr;
     const char* new_owner = nullptr;
     if (sd_bus_message_read(signal, "sss", &name, &old_owner, &new_owner) < 0) return 0;
-    if (source.monitor == old_owner) source.to.lost("mutter's idle monitor has left the session bus");
+    if (source.monitor == old_owner) source.to.lost("vellomar: mutter's idle monitor is gone");
     return 0;
 }
 

@@ -12,7 +12,7 @@
 
 namespace idle {
 
-class gnome_session_inhibit {
+class gnome_session_inhibit final : public bus_client {
 public:
     gnome_session_inhibit(session_bus& on, listener& reports);
 

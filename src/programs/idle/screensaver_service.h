@@ -12,7 +12,7 @@
 
 namespace idle {
 
-class screensaver_service {
+class screensaver_service final : public bus_client {
 public:
     // Null when another program owns the name, whose inhibits are then its own business.
     static std::unique_ptr<screensaver_service> serve(session_bus& bus, listener& to);

@@ -15,7 +15,10 @@ std::unique_ptr<session_bus> session_bus::open(listener& to) {
     return std::unique_ptr<session_bus>(new session_bus(bus, to));
 }
 
-session_bus::~session_bus() { sd_bus_flush_close_unref(bus); }
+session_bus::~session_bus() {
+    clients.clear();
+    sd_bus_flush_close_unref(bus);
+}
 
 std::string session_bus::owner_of(const char* name) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -36,7 +39,7 @@ std::string session_bus::owner_of(const char* name) {
 void session_bus::report_lost() {
     if (gone) return;
     gone = true;
-    to.lost("the session bus has gone");
+    to.lost("vellomar: the session bus is gone");
 }
 
 // Once gone, the descriptor is left out of the wait, so that its hang-up does not wake it again

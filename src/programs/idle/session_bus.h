@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/event_loop.h"
 #include "programs/idle/idle_source.h"
@@ -23,6 +24,12 @@ struct slot_release {
 // A match, an object or a method handler, which ends with the unit that added it.
 using bus_slot = std::unique_ptr<sd_bus_slot, slot_release>;
 
+// A unit that hangs matches or objects on the bus; the bus holds it and ends it before itself.
+class bus_client {
+public:
+    virtual ~bus_client() = default;
+};
+
 class session_bus final : public posix::event_source {
 public:
     // The session bus of DBUS_SESSION_BUS_ADDRESS (else of XDG_RUNTIME_DIR), connected; null when
@@ -31,6 +38,7 @@ public:
     ~session_bus() override;
 
     sd_bus* get() const { return bus; }
+    void hold(std::unique_ptr<bus_client> client) { clients.push_back(std::move(client)); }
 
     // The unique name that owns a well-known one, empty when none does.
     std::string owner_of(const char* name);
@@ -46,6 +54,7 @@ private:
 
     sd_bus* bus;
     listener& to;
+    std::vector<std::unique_ptr<bus_client>> clients;
     bool gone = false;
 };
 

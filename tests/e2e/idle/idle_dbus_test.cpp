@@ -104,6 +104,19 @@ struct client {
 
 class idle_dbus : public testing::Test {
 protected:
+    // The unique name that owns the name, empty when none does.
+    std::string owner_of(const char* name) const {
+        sd_bus_message* reply = nullptr;
+        const char* owner = nullptr;
+        std::string found;
+        if (sd_bus_call_method(test_client.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s", name) >= 0 &&
+            sd_bus_message_read(reply, "s", &owner) >= 0)
+            found = owner;
+        sd_bus_message_unref(reply);
+        return found;
+    }
+
     void SetUp() override {
         if (bus.address().empty()) FAIL() << "dbus-daemon did not start";
         ASSERT_NE(test_client.connection, nullptr);
@@ -115,11 +128,11 @@ protected:
 
 TEST_F(idle_dbus, screensaver_inhibits_on_both_paths_hold_until_each_cookie_comes_back_from_its_caller) {
     bus_probe probe(bus);
-    ASSERT_EQ(probe.wait_for(1), lines{"ready serving"});
+    ASSERT_EQ(probe.wait_for(1), lines{"ready"});
     const auto first = test_client.inhibit("/org/freedesktop/ScreenSaver");
     ASSERT_TRUE(first);
     // The probe prints before it answers, so its lines are there once a call returns.
-    EXPECT_EQ(probe.now(), (lines{"ready serving", "inhibited org.freedesktop.ScreenSaver 1"}));
+    EXPECT_EQ(probe.now(), (lines{"ready", "inhibited org.freedesktop.ScreenSaver 1"}));
     const auto second = test_client.inhibit("/ScreenSaver");
     ASSERT_TRUE(second);
     EXPECT_NE(*first, *second);
@@ -131,47 +144,43 @@ TEST_F(idle_dbus, screensaver_inhibits_on_both_paths_hold_until_each_cookie_come
     EXPECT_NE(other.status, 0) << other.out;
     EXPECT_TRUE(test_client.uninhibit("/ScreenSaver", *first));
     EXPECT_FALSE(test_client.uninhibit("/ScreenSaver", *first));
-    EXPECT_EQ(probe.now(), (lines{"ready serving", "inhibited org.freedesktop.ScreenSaver 1"}));
+    EXPECT_EQ(probe.now(), (lines{"ready", "inhibited org.freedesktop.ScreenSaver 1"}));
     EXPECT_TRUE(test_client.uninhibit("/org/freedesktop/ScreenSaver", *second));
     EXPECT_EQ(probe.now(),
-              (lines{"ready serving", "inhibited org.freedesktop.ScreenSaver 1", "inhibited org.freedesktop.ScreenSaver 0"}));
+              (lines{"ready", "inhibited org.freedesktop.ScreenSaver 1", "inhibited org.freedesktop.ScreenSaver 0"}));
 }
 
 TEST_F(idle_dbus, a_screensaver_caller_that_leaves_the_bus_lets_its_inhibit_go) {
     bus_probe probe(bus);
-    ASSERT_EQ(probe.wait_for(1), lines{"ready serving"});
+    ASSERT_EQ(probe.wait_for(1), lines{"ready"});
     // gdbus leaves the bus as soon as it has the answer.
     const e2e::command_result call = e2e::run({"gdbus", "call", "--session", "--dest", screensaver, "--object-path",
                                                "/org/freedesktop/ScreenSaver", "--method",
                                                "org.freedesktop.ScreenSaver.Inhibit", "firefox", "video-playing"},
                                               {bus.session_variable()});
     EXPECT_EQ(call.status, 0) << call.err;
-    EXPECT_EQ(probe.wait_for(3), (lines{"ready serving", "inhibited org.freedesktop.ScreenSaver 1",
+    EXPECT_EQ(probe.wait_for(3), (lines{"ready", "inhibited org.freedesktop.ScreenSaver 1",
                                         "inhibited org.freedesktop.ScreenSaver 0"}));
 }
 
+// The other owner even lets its name be taken over, and the watcher does not queue for it.
 TEST_F(idle_dbus, the_screensaver_name_owned_by_another_program_is_left_to_it) {
-    ASSERT_GE(sd_bus_request_name(test_client.connection, screensaver, 0), 0);
+    ASSERT_GE(sd_bus_request_name(test_client.connection, screensaver, SD_BUS_NAME_ALLOW_REPLACEMENT), 0);
     bus_probe probe(bus);
-    EXPECT_EQ(probe.wait_for(1), lines{"ready not serving"});
-    const char* owner = nullptr;
+    EXPECT_EQ(probe.wait_for(1), lines{"ready"});
     const char* mine = nullptr;
-    sd_bus_message* reply = nullptr;
-    ASSERT_GE(sd_bus_call_method(test_client.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                 "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s", screensaver),
-              0);
-    ASSERT_GE(sd_bus_message_read(reply, "s", &owner), 0);
     ASSERT_GE(sd_bus_get_unique_name(test_client.connection, &mine), 0);
-    EXPECT_STREQ(owner, mine);
-    sd_bus_message_unref(reply);
+    EXPECT_EQ(owner_of(screensaver), mine);
+    ASSERT_GE(sd_bus_release_name(test_client.connection, screensaver), 0);
+    EXPECT_EQ(owner_of(screensaver), "");
 }
 
 TEST_F(idle_dbus, the_session_bus_gone_is_one_line_and_status_255) {
     bus_probe probe(bus);
-    ASSERT_EQ(probe.wait_for(1), lines{"ready serving"});
+    ASSERT_EQ(probe.wait_for(1), lines{"ready"});
     bus.stop();
     EXPECT_EQ(e2e::wait_for_exit(probe.process, 60s), 255);
-    EXPECT_EQ(probe.now(), (lines{"ready serving", "lost the session bus has gone"}));
+    EXPECT_EQ(probe.now(), (lines{"ready", "vellomar: the session bus is gone"}));
 }
 
 TEST_F(idle_dbus, gnome_session_s_idle_flag_held_before_the_start_is_seen_and_so_is_its_end) {
@@ -181,28 +190,28 @@ TEST_F(idle_dbus, gnome_session_s_idle_flag_held_before_the_start_is_seen_and_so
                                         {bus.session_variable()});
     ASSERT_TRUE(test_client.wait_for_actions(8));
     bus_probe probe(bus);
-    EXPECT_EQ(probe.wait_for(2), (lines{"inhibited gnome-session 1", "ready serving"}));
+    EXPECT_EQ(probe.wait_for(2), (lines{"inhibited gnome-session 1", "ready"}));
     e2e::stop(inhibitor);
-    EXPECT_EQ(probe.wait_for(3), (lines{"inhibited gnome-session 1", "ready serving", "inhibited gnome-session 0"}));
+    EXPECT_EQ(probe.wait_for(3), (lines{"inhibited gnome-session 1", "ready", "inhibited gnome-session 0"}));
 }
 
 TEST_F(idle_dbus, a_gnome_session_manager_that_comes_later_is_watched_for_its_idle_flag_alone_until_it_goes) {
     bus_probe probe(bus);
-    ASSERT_EQ(probe.wait_for(1), lines{"ready serving"});
+    ASSERT_EQ(probe.wait_for(1), lines{"ready"});
     e2e::gnome_session_manager manager(bus);
     ASSERT_TRUE(manager.running());
     const std::vector<std::string> session = {bus.session_variable()};
     e2e::process idle = e2e::spawn({"gnome-session-inhibit", "--inhibit", "idle", "sleep", "300"}, session);
-    EXPECT_EQ(probe.wait_for(2), (lines{"ready serving", "inhibited gnome-session 1"}));
+    EXPECT_EQ(probe.wait_for(2), (lines{"ready", "inhibited gnome-session 1"}));
     // Logging out inhibited is not idleness inhibited.
     e2e::process logout = e2e::spawn({"gnome-session-inhibit", "--inhibit", "logout", "sleep", "300"}, session);
     ASSERT_TRUE(test_client.wait_for_actions(1 | 8));
     e2e::stop(idle);
-    EXPECT_EQ(probe.wait_for(3), (lines{"ready serving", "inhibited gnome-session 1", "inhibited gnome-session 0"}));
+    EXPECT_EQ(probe.wait_for(3), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0"}));
     idle = e2e::spawn({"gnome-session-inhibit", "--inhibit", "idle", "sleep", "300"}, session);
     EXPECT_EQ(probe.wait_for(4).back(), "inhibited gnome-session 1");
     manager.kill();
-    EXPECT_EQ(probe.wait_for(5), (lines{"ready serving", "inhibited gnome-session 1", "inhibited gnome-session 0",
+    EXPECT_EQ(probe.wait_for(5), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0",
                                         "inhibited gnome-session 1", "inhibited gnome-session 0"}));
     e2e::stop(logout);
     e2e::stop(idle);
@@ -215,16 +224,15 @@ TEST(idle_dbus_mutter, idle_after_the_time_asked_active_on_a_key_idle_again_and_
     if (mutter.unavailable()) GTEST_SKIP() << *mutter.unavailable();
     e2e::process probe = mutter.start({IDLE_DBUS_PROBE, "--idle", "1000"}, "probe");
     const auto text = [&] { return mutter.log_text("probe"); };
-    EXPECT_EQ(wait_for_lines(2, text), (lines{"ready serving", "idle 1"})) << mutter.compositor_log();
+    EXPECT_EQ(wait_for_lines(2, text), (lines{"ready", "idle 1"})) << mutter.compositor_log();
     mutter.key();
-    EXPECT_EQ(wait_for_lines(3, text), (lines{"ready serving", "idle 1", "idle 0"}));
-    EXPECT_EQ(wait_for_lines(4, text), (lines{"ready serving", "idle 1", "idle 0", "idle 1"}));
+    EXPECT_EQ(wait_for_lines(3, text), (lines{"ready", "idle 1", "idle 0"}));
+    EXPECT_EQ(wait_for_lines(4, text), (lines{"ready", "idle 1", "idle 0", "idle 1"}));
     mutter.kill_compositor();
     EXPECT_EQ(e2e::wait_for_exit(probe, 60s), 255);
     const lines all = lines_in(text());
     ASSERT_EQ(all.size(), 5u) << text();
-    EXPECT_TRUE(all[4] == "lost mutter's idle monitor has left the session bus" ||
-                all[4] == "lost the session bus has gone")
+    EXPECT_TRUE(all[4] == "vellomar: mutter's idle monitor is gone" || all[4] == "vellomar: the session bus is gone")
         << all[4];
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ const std::vector<inhibit_case> cases = {
     {"a_caller_that_leaves_without_inhibits_changes_nothing",
      {{op::drop, ":1.7", 0, true, false}, {op::add, ":1.5", 0, true, true}, {op::drop, ":1.7", 0, true, true}}},
 };
+
+void PrintTo(const inhibit_case& c, std::ostream* out) { *out << c.name; }
 
 class screensaver_inhibits_table : public testing::TestWithParam<inhibit_case> {};
 
