@@ -3,8 +3,10 @@
 # already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz|mutants   (build: compilers
 # and libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
 # test: also Wine, Xvfb, Xorg's dummy driver, headless sway and cage (with the Xwayland that cage
-# needs to start), mutter, GNOME Shell and GNOME's session manager with D-Bus and sd-bus for their bus, the sanitizer and fuzzing runtimes and the tools the end-to-end tests drive;
-# bench: also Xvfb, xdotool, ImageMagick, headless sway with grim, and 64-bit
+# needs to start), weston and KWin (on a session bus of its own), mutter and GNOME Shell (with
+# sd-bus for the tests' client of their bus), GNOME's session manager, the sanitizer and fuzzing
+# runtimes and the tools the end-to-end tests drive;
+# bench: also Xvfb, xdotool, ImageMagick, headless sway with grim, KWin, and 64-bit
 # Wine for bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
 # ./build.sh fuzz; mutants: what test needs, and Python for scripts/mutants.py). Needs root for apt.
 set -eu
@@ -25,8 +27,9 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev cage xwayland
-  mutter gnome-shell dbus libsystemd-dev gnome-session-bin"
-bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim"
+  weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin"
+bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim
+  kwin-wayland dbus-daemon"
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
 mutants_packages="python3"

@@ -8,7 +8,7 @@
 namespace e2e {
 
 cage_session::cage_session(const std::string& user_name, const std::vector<std::string>& program)
-    : sway_session(user_name, CAGE, program, "cage") {}
+    : sway_session(user_name, CAGE, program, "cage", {{"HEADLESS-1", 1280, 720, 1}}) {}
 
 void cage_session::signal_program(int number) const {
     const std::string pid = file_bytes(folder + "/program.pid");
@@ -23,7 +23,5 @@ std::optional<int> cage_session::program_status(std::chrono::seconds limit) {
     if (status.empty()) return std::nullopt;
     return std::stoi(status);
 }
-
-std::string cage_session::compositor_log() const { return file_bytes(folder + "/cage.log"); }
 
 }  // namespace e2e

@@ -19,7 +19,7 @@ public:
     void signal_program(int number) const;
     // The program's status once cage has ended with it, within the limit.
     std::optional<int> program_status(std::chrono::seconds limit = 60s);
-    std::string compositor_log() const;
+    bool offers_layer_shell() const override { return false; }
 };
 
 }  // namespace e2e

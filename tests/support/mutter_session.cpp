@@ -1,10 +1,7 @@
 #include "support/mutter_session.h"
 
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,8 +11,6 @@ namespace e2e {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::vector<std::string> lines_of(const std::string& path) {
     std::istringstream text(file_bytes(path));
     std::vector<std::string> lines;
@@ -23,8 +18,13 @@ std::vector<std::string> lines_of(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> headless(const std::string& program, const std::vector<monitor_size>& monitors) {
-    std::vector<std::string> command = {program, "--headless", "--wayland", "--no-x11"};
+// mutter.sh's arguments.
+std::vector<std::string> headless(const std::string& program, const std::vector<monitor_size>& monitors, bool system_bus) {
+    std::vector<std::string> command;
+    if (system_bus) command.push_back("--system-bus");
+    for (const std::string& word : {program, std::string("--headless"), std::string("--wayland"), std::string("--no-x11")}) {
+        command.push_back(word);
+    }
     for (const monitor_size& m : monitors) {
         command.push_back("--virtual-monitor");
         command.push_back(std::to_string(m.width) + "x" + std::to_string(m.height));
@@ -39,49 +39,14 @@ mutter_session::mutter_session(const std::string& user_name, const std::vector<m
 
 mutter_session::mutter_session(const std::string& user_name, const std::string& program,
                                const std::vector<monitor_size>& sizes, bool system_bus)
-    : user(user_name), monitors(sizes) {
-    if (const auto cannot = make_saver_user(user)) {
-        why_not = cannot;
-        return;
-    }
-    if (run({"runuser", "-u", user, "--", "test", "-x", MUTTER_BUS}).status != 0) {
-        why_not = "the user " + user + " cannot run the programs of this build tree (is a folder above it closed to others?)";
-        return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "vellomar-mutter-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder = pattern;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    runtime = folder + "/runtime";
-    std::vector<std::string> script = {"sh", MUTTER_SCRIPT, user, folder};
-    if (system_bus) script.push_back("--system-bus");
-    const std::vector<std::string> command = headless(program, monitors);
-    script.insert(script.end(), command.begin(), command.end());
-    compositor = spawn(script, {}, 900s, folder + "/compositor.log", folder + "/compositor.log");
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end && socket.empty()) {
-        std::this_thread::sleep_for(100ms);
-        if (wait_for_exit(compositor, 0ms)) break;
-        if (!fs::exists(runtime) || file_bytes(folder + "/compositor.pid").empty()) continue;
-        for (const auto& entry : fs::directory_iterator(runtime)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) socket = name;
-        }
-    }
-    if (socket.empty()) throw std::runtime_error(program + " did not start: " + compositor_log());
-    compositor_pid = std::stoi(file_bytes(folder + "/compositor.pid"));
+    : compositor_session(user_name, MUTTER_SCRIPT, headless(program, sizes, system_bus), program), monitors(sizes) {
+    if (unavailable()) return;
     bus = lines_of(folder + "/bus").at(0);
+    client_environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     open_remote_desktop();
 }
 
-mutter_session::~mutter_session() {
-    if (why_not) return;
-    stop(bus_client);
-    if (compositor_pid > 0) ::kill(compositor_pid, SIGTERM);
-    stop(compositor);
-    fs::remove_all(folder);
-}
+mutter_session::~mutter_session() { stop(bus_client); }
 
 void mutter_session::open_remote_desktop() {
     const std::string commands = folder + "/bus.commands";
@@ -99,7 +64,7 @@ void mutter_session::open_remote_desktop() {
         if (!lines_of(folder + "/bus.done").empty()) return;
         std::this_thread::sleep_for(200ms);
     }
-    throw std::runtime_error("no RemoteDesktop session: " + log_text("bus.log"));
+    throw std::runtime_error("no RemoteDesktop session: " + log_text("bus.log") + compositor_log());
 }
 
 std::string mutter_session::bus_command(const std::string& command) const {
@@ -114,30 +79,6 @@ std::string mutter_session::bus_command(const std::string& command) const {
     }
     throw std::runtime_error("mutter_bus did not answer " + command + ": " + log_text("bus.log"));
 }
-
-std::vector<std::string> mutter_session::as_user(const std::vector<std::string>& argv) const {
-    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "XDG_RUNTIME_DIR=" + runtime,
-                                     "WAYLAND_DISPLAY=" + socket, "DBUS_SESSION_BUS_ADDRESS=" + bus};
-    full.insert(full.end(), argv.begin(), argv.end());
-    return full;
-}
-
-process mutter_session::start(const std::vector<std::string>& argv, const std::string& log,
-                              std::chrono::seconds limit) const {
-    // The shell writes its pid and becomes the program: the pid is the program's.
-    std::vector<std::string> with_pid = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", log_path(log) + ".pid"};
-    with_pid.insert(with_pid.end(), argv.begin(), argv.end());
-    return spawn(as_user(with_pid), {}, limit, log_path(log), log_path(log));
-}
-
-void mutter_session::signal(const std::string& log, int number) const {
-    const std::string pid = file_bytes(log_path(log) + ".pid");
-    if (pid.empty() || ::kill(std::stoi(pid), number) != 0) throw std::runtime_error("no program of " + log);
-}
-
-std::string mutter_session::log_text(const std::string& log) const { return file_bytes(log_path(log)); }
-
-std::string mutter_session::compositor_log() const { return file_bytes(folder + "/compositor.log"); }
 
 void mutter_session::key(unsigned evdev_code) const {
     const std::string answer = bus_command("key " + std::to_string(evdev_code));
@@ -166,10 +107,5 @@ std::vector<desktop_output> mutter_session::outputs() const {
 }
 
 std::optional<picture> mutter_session::shot(const std::string&) const { return std::nullopt; }
-
-void mutter_session::kill_compositor() {
-    if (compositor_pid > 0) ::kill(compositor_pid, SIGKILL);
-    compositor_pid = -1;
-}
 
 }  // namespace e2e

@@ -35,70 +35,29 @@ bool wait_for_lines(const std::string& path, int count) {
 }  // namespace
 
 sway_session::sway_session(const std::string& user_name, int width, int height, int scale)
-    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale)},
-                   "sway") {}
+    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale)}, "sway",
+                   {{"HEADLESS-1", width, height, static_cast<double>(scale)}}) {
+    if (unavailable()) return;
+    // Ready once its IPC socket answers too.
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (client_environment.empty() && std::chrono::steady_clock::now() < end) {
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(runtime_folder(), missing)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("sway-ipc", 0) == 0) client_environment = {"SWAYSOCK=" + entry.path().string()};
+        }
+        if (!client_environment.empty() && swaymsg({"-t", "get_outputs"}).status != 0) client_environment.clear();
+        if (client_environment.empty()) std::this_thread::sleep_for(100ms);
+    }
+    if (client_environment.empty()) throw std::runtime_error("sway did not answer on its IPC socket: " + compositor_log());
+}
 
 sway_session::sway_session(const std::string& user_name, const std::string& script,
-                           const std::vector<std::string>& arguments, const std::string& compositor_name)
-    : user(user_name) {
-    if (const auto cannot = make_saver_user(user)) {
-        why_not = cannot;
-        return;
-    }
-    if (run({"runuser", "-u", user, "--", "test", "-x", WAYLAND_POINTER}).status != 0) {
-        why_not = "the user " + user + " cannot run the programs of this build tree (is a folder above it closed to others?)";
-        return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "vellomar-sway-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder = pattern;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    runtime = folder + "/runtime";
-    std::vector<std::string> command = {"sh", script, user, folder};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    compositor = spawn(command, {}, 900s, folder + "/" + compositor_name + ".log",
-                       folder + "/" + compositor_name + ".log");
-    // Only sway has an IPC socket.
-    const bool with_ipc = compositor_name == "sway";
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < end && socket.empty()) {
-        std::this_thread::sleep_for(100ms);
-        if (!fs::exists(runtime)) continue;
-        std::string ipc;
-        std::string display;
-        for (const auto& entry : fs::directory_iterator(runtime)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("sway-ipc", 0) == 0) ipc = entry.path().string();
-            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) display = name;
-        }
-        if (!with_ipc && !display.empty()) socket = display;
-        if (with_ipc && !ipc.empty() && !display.empty()) {
-            socket = display;
-            sway_ipc = ipc;
-            if (swaymsg({"-t", "get_outputs"}).status != 0) socket.clear();
-        }
-    }
-    if (socket.empty()) {
-        throw std::runtime_error(compositor_name + " did not start: " + file_bytes(folder + "/" + compositor_name + ".log"));
-    }
-    compositor_pid = std::stoi(file_bytes(folder + "/" + compositor_name + ".pid"));
-}
+                           const std::vector<std::string>& arguments, const std::string& name_of_compositor,
+                           std::vector<desktop_output> outputs)
+    : compositor_session(user_name, script, arguments, name_of_compositor), made(std::move(outputs)) {}
 
-sway_session::~sway_session() {
-    if (why_not) return;
-    stop(pointer_device);
-    if (compositor_pid > 0) ::kill(compositor_pid, SIGTERM);
-    stop(compositor);
-    fs::remove_all(folder);
-}
-
-std::vector<std::string> sway_session::as_user(const std::vector<std::string>& argv) const {
-    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "XDG_RUNTIME_DIR=" + runtime,
-                                     "WAYLAND_DISPLAY=" + socket, "SWAYSOCK=" + sway_ipc};
-    full.insert(full.end(), argv.begin(), argv.end());
-    return full;
-}
+sway_session::~sway_session() { stop(pointer_device); }
 
 command_result sway_session::swaymsg(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv = {"swaymsg"};
@@ -108,11 +67,12 @@ command_result sway_session::swaymsg(const std::vector<std::string>& arguments) 
 
 std::string sway_session::add_output(int x, int y, int width, int height, int scale) {
     if (swaymsg({"create_output"}).status != 0) throw std::runtime_error("create_output failed");
-    const std::string name = "HEADLESS-" + std::to_string(++outputs);
+    const std::string name = "HEADLESS-" + std::to_string(made.size() + 1);
     const command_result placed =
         swaymsg({"output", name, "pos", std::to_string(x), std::to_string(y), "res",
                  std::to_string(width) + "x" + std::to_string(height), "scale", std::to_string(scale)});
     if (placed.status != 0) throw std::runtime_error("output " + name + " failed: " + placed.out + placed.err);
+    made.push_back({name, width, height, static_cast<double>(scale)});
     return name;
 }
 
@@ -175,25 +135,5 @@ std::optional<int> sway_session::key_until_exit(process& p, const std::string& t
     }
     return std::nullopt;
 }
-
-void sway_session::kill_compositor() {
-    if (compositor_pid > 0) ::kill(compositor_pid, SIGKILL);
-    compositor_pid = -1;
-}
-
-process sway_session::start(const std::vector<std::string>& argv, const std::string& log,
-                            std::chrono::seconds limit) const {
-    // The shell writes its pid and becomes the program: the pid is the program's.
-    std::vector<std::string> with_pid = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", log_path(log) + ".pid"};
-    with_pid.insert(with_pid.end(), argv.begin(), argv.end());
-    return spawn(as_user(with_pid), {}, limit, log_path(log), log_path(log));
-}
-
-void sway_session::signal(const std::string& log, int number) const {
-    const std::string pid = file_bytes(log_path(log) + ".pid");
-    if (pid.empty() || ::kill(std::stoi(pid), number) != 0) throw std::runtime_error("no program of " + log);
-}
-
-std::string sway_session::log_text(const std::string& log) const { return file_bytes(log_path(log)); }
 
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/compositor_session.h"
 #include "support/figure.h"
 #include "support/picture.h"
 #include "support/processes.h"
@@ -18,24 +19,20 @@ using support::measure_figure;
 using support::picture;
 using support::shows_figure;
 
-class sway_session {
+class sway_session : public compositor_session {
 public:
     // The first output, HEADLESS-1, gets the given mode and scale.
     explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1);
-    ~sway_session();
-    sway_session(const sway_session&) = delete;
-    sway_session& operator=(const sway_session&) = delete;
+    ~sway_session() override;
 
-    // Why sway cannot run here, or nothing when it runs.
-    const std::optional<std::string>& unavailable() const { return why_not; }
+    std::vector<desktop_output> outputs() const override { return made; }
+    bool offers_layer_shell() const override { return true; }
 
-    // The command line that runs argv as the user, in the session.
-    std::vector<std::string> as_user(const std::vector<std::string>& argv) const;
     command_result swaymsg(const std::vector<std::string>& arguments) const;
     // Adds an output and gives it a mode, a position and a scale; returns its name.
     std::string add_output(int x, int y, int width, int height, int scale);
     // The output's contents, in its pixels.
-    std::optional<picture> shot(const std::string& output) const;
+    std::optional<picture> shot(const std::string& output) const override;
     // Polls until the output shows the saver's figure (a clearly bright centre).
     std::optional<picture> wait_for_figure(const std::string& output, std::chrono::seconds limit = 60s) const;
     // Polls until the output's picture has changed `count` times.
@@ -50,40 +47,18 @@ public:
     // the saver binds it once the seat announces it, which may be after wtype's key: so each try
     // waits a little longer (wtype -s) before the key.
     std::optional<int> key_until_exit(process& p, const std::string& text) const;
-    // Kills the compositor at once (SIGKILL).
-    void kill_compositor();
-    // Runs argv as the user, in the session, with stdout and stderr in the log of that name.
-    process start(const std::vector<std::string>& argv, const std::string& log, std::chrono::seconds limit = 180s) const;
-    // Sends a signal to the program that start() ran with that log.
-    void signal(const std::string& log, int number) const;
-    std::string log_text(const std::string& log) const;
-    std::string log_path(const std::string& name) const { return folder + "/" + name; }
     std::string tree() const { return swaymsg({"-t", "get_tree"}).out; }
-    // The compositor's runtime folder and the name of its socket in it.
-    const std::string& runtime_folder() const { return runtime; }
-    const std::string& display() const { return socket; }
-
-    const std::string user;
 
 protected:
-    // Starts another wlroots compositor the way sway.sh starts sway: SCRIPT USER FOLDER ARGUMENT...
-    // becomes the compositor, writes FOLDER/NAME.pid and logs to FOLDER/NAME.log.
+    // Starts another wlroots compositor the way sway.sh starts sway, with these outputs.
     sway_session(const std::string& user, const std::string& script, const std::vector<std::string>& arguments,
-                 const std::string& name);
-
-    std::string folder;
-    process compositor;
-    int compositor_pid = -1;
+                 const std::string& name, std::vector<desktop_output> outputs);
 
 private:
-    std::string runtime;
-    std::string socket;
-    std::string sway_ipc;
     process pointer_device;
     int pointer_moves = 0;
     void move_pointer(const std::string& command);
-    int outputs = 1;
-    std::optional<std::string> why_not;
+    std::vector<desktop_output> made;
 };
 
 }  // namespace e2e

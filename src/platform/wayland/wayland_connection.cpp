@@ -1,8 +1,8 @@
 // The Wayland backend's connection to the compositor, and the globals it offers.
 //  [x] real: the connection (opened once, from WAYLAND_DISPLAY), the compositor's globals (the
-//      compositor, the seat, the layer shell, xdg-shell, xdg-output and the outputs, each bound
-//      at the version this backend speaks), the process's end with the requests still buffered
-//      sent first
+//      compositor, the seat, the layer shell, xdg-shell, xdg-output, the viewporter, the
+//      fractional scale manager and the outputs, each bound at the version this backend speaks),
+//      the process's end with the requests still buffered sent first
 //  [~] emulated: a lost connection, or a protocol error, ends the process with 255 and one line
 //      (or none, under the supervisor, which reports it)
 #include <poll.h>
@@ -55,6 +55,11 @@ void global_added(void*, wl_registry* registry, std::uint32_t name, const char* 
         wl.output_manager =
             static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, output_manager_version));
         describe_outputs();
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        wl.viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        wl.fractional_scale_manager =
+            static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= output_version) {
         add_output(name, static_cast<wl_output*>(bind(wl_output_interface, output_name_version)));
     }

@@ -148,7 +148,8 @@ void watch_seat(wl_seat* seat) { wl_seat_add_listener(seat, &seat_listener, null
 
 void queue_input(const input_event& event) {
     const window_record* record = input_record();
-    const std::int32_t scale = record != nullptr ? record->scale : 1;
+    const double scale =
+        record != nullptr && record->width > 0 ? static_cast<double>(record->pixel_width) / record->width : 1.0;
     for (const platform::message& m : translate_input(event, input_seat.state, input_seat.window, scale)) {
         posix::main_loop().queue(m);
     }

@@ -15,7 +15,7 @@ namespace wayland {
 namespace {
 
 // Client coordinates packed as Windows does: x in the low 16 bits, y in the high 16.
-platform::lparam client_point(const input_state& state, std::int32_t scale) {
+platform::lparam client_point(const input_state& state, double scale) {
     // The state holds only positions that passed position(), so the product fits 64 bits.
     const auto pixel = [scale](double v) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v * scale))); };
     const std::uint32_t low = pixel(state.x) & 0xFFFFu;
@@ -43,7 +43,7 @@ bool position(double v) { return std::isfinite(v) && std::fabs(v) < 8388608.0; }
 }  // namespace
 
 std::vector<platform::message> translate_input(const input_event& event, input_state& state,
-                                               platform::window_handle saver, std::int32_t scale) {
+                                               platform::window_handle saver, double scale) {
     if (saver == 0) return {};
     switch (event.what) {
     case input_event::kind::pointer_enter:

@@ -52,9 +52,10 @@ inline constexpr std::uint32_t alt_mask = 1u << 3;
 // X key codes are the evdev codes plus 8; wparam carries the key as on the X11 backend.
 inline constexpr std::uint32_t x_keycode_offset = 8;
 
-// scale: buffer pixels per surface coordinate; client coordinates in messages are in pixels.
+// scale: buffer pixels per surface coordinate (1.5 at a fractional scale); client coordinates in
+// messages are in pixels.
 std::vector<platform::message> translate_input(const input_event& event, input_state& state,
-                                               platform::window_handle saver, std::int32_t scale);
+                                               platform::window_handle saver, double scale);
 
 // The pointer's offset from where it entered first, rounded to whole surface coordinates.
 platform::point pointer_offset(const input_state& state);

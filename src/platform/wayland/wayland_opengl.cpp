@@ -47,7 +47,7 @@ bool fail(const char* why) {
 // The window's EGL surface, made at its first use with the size of its buffer in pixels.
 EGLSurface surface_of(window_record& record) {
     if (record.egl_surface != EGL_NO_SURFACE || record.surface == nullptr) return record.egl_surface;
-    record.egl_window = wl_egl_window_create(record.surface, record.width * record.scale, record.height * record.scale);
+    record.egl_window = wl_egl_window_create(record.surface, record.pixel_width, record.pixel_height);
     // The overlap count is read from destination alpha, so the buffer has alpha; the compositor
     // must still show it opaque, or the desktop would shine through where alpha ends below one.
     // EGL says so to the compositor where it can (EGL_EXT_present_opaque); otherwise swap_buffers

@@ -5,10 +5,11 @@
 //  [~] emulated: where the compositor has no xdg-output, the size is the mode's over the scale, and
 //      an output without a name of its own (wl_output before version 4) is named by its global,
 //      which every client of the compositor sees alike
-//  [~] emulated: the virtual screen and the screen's clip box, both the bound output, in pixels,
-//      at (0, 0)
+//  [~] emulated: the virtual screen and the screen's clip box, both the bound output, in pixels
+//      (its mode's at a fractional scale), at (0, 0)
 //  [ ] none: every other system metric (0)
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/platform.h"
@@ -104,6 +105,23 @@ std::vector<output_description> outputs() {
     return described;
 }
 
+bool fractional_scaling() { return wl.viewporter != nullptr && wl.fractional_scale_manager != nullptr; }
+
+double output_pixel_ratio(const output_record& output) {
+    const std::int32_t logical = std::max(output.logical_width, output.logical_height);
+    if (!fractional_scaling() || logical <= 0 || output.mode_width <= 0) return output.scale;
+    // The larger sides, so that an output turned by 90 degrees compares alike.
+    return static_cast<double>(std::max(output.mode_width, output.mode_height)) / logical;
+}
+
+std::int32_t output_pixel_width(const output_record& output) {
+    return static_cast<std::int32_t>(std::lround(output.logical_width * output_pixel_ratio(output)));
+}
+
+std::int32_t output_pixel_height(const output_record& output) {
+    return static_cast<std::int32_t>(std::lround(output.logical_height * output_pixel_ratio(output)));
+}
+
 bool bind_output(const std::string& name) {
     wl.bound_output = name;
     return bound_output() != nullptr;
@@ -119,9 +137,9 @@ std::int32_t system_metric(std::int32_t index) {
     if (output == nullptr) return 0;
     switch (index) {
     case styles::SM_CXVIRTUALSCREEN:
-        return output->logical_width * output->scale;
+        return wayland::output_pixel_width(*output);
     case styles::SM_CYVIRTUALSCREEN:
-        return output->logical_height * output->scale;
+        return wayland::output_pixel_height(*output);
     default:
         return 0;
     }

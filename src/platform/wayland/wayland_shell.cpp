@@ -5,8 +5,12 @@
 //  [x] real: layer surfaces on the overlay layer with the keyboard (over panels too) and on the
 //      background layer without input, toplevels (full screen on the bound output, or of a fixed
 //      size, titled, with an app_id), the compositor's configure and close requests
+//  [x] real: buffers of the surface's size in pixels: at the compositor's preferred fractional
+//      scale, shown at the surface's size through the viewporter, where it offers both; else at
+//      the output's integer scale
 //  [~] emulated: a close request, or a layer surface taken away, reaches the saver's window as
 //      WM_CLOSE, as a window manager's close does
+#include <cmath>
 #include <cstdio>
 
 #include "platform/messages.h"
@@ -77,7 +81,51 @@ void toplevel_close(void* data, xdg_toplevel*) { post_close(reinterpret_cast<pla
 // configure_bounds and wm_capabilities come from versions 4 and 5 on.
 const xdg_toplevel_listener toplevel_listener{toplevel_configure, toplevel_close, nullptr, nullptr};
 
+void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    if (window_record* record = record_of(reinterpret_cast<platform::window_handle>(data))) record->preferred_scale = scale;
+}
+const wp_fractional_scale_v1_listener fractional_scale_listener{preferred_scale};
+
 void* as_data(platform::window_handle handle) { return reinterpret_cast<void*>(handle); }
+
+// Before the role's first commit: where the compositor takes fractional scales, the surface
+// listens for its preferred one; else its buffer takes the output's integer scale.
+void ask_scale(platform::window_handle handle, const output_record* output) {
+    window_record& record = windows[handle];
+    if (fractional_scaling()) {
+        record.viewport = wp_viewporter_get_viewport(wl.viewporter, record.surface);
+        record.fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(wl.fractional_scale_manager,
+                                                                                      record.surface);
+        wp_fractional_scale_v1_add_listener(record.fractional_scale, &fractional_scale_listener, as_data(handle));
+    } else if (output != nullptr && record.kind != role::own_window) {
+        record.scale = output->scale;
+        wl_surface_set_buffer_scale(record.surface, record.scale);
+    }
+}
+
+// Once configured: the buffer's size in pixels, and at a fractional scale the size it is shown at.
+void fit_buffer(window_record& record, const output_record* output) {
+    if (record.fractional_scale == nullptr) {
+        record.pixel_width = record.width * record.scale;
+        record.pixel_height = record.height * record.scale;
+        return;
+    }
+    // A surface on an output takes the output's pixels. Its preferred scale cannot say them in
+    // time: KWin first says 1 (120), for a surface on no output yet, and the output's scale only
+    // once the surface has entered it, which may be after the first buffer. A window of its own
+    // has no output of its own: the scale said by its configure, else 1.
+    double factor = 1.0;
+    if (output != nullptr && record.kind != role::own_window) {
+        factor = output_pixel_ratio(*output);
+    } else {
+        roundtrip();
+        if (record.preferred_scale != 0) factor = record.preferred_scale / 120.0;
+    }
+    // Rounded half away from zero, as the fractional-scale protocol asks.
+    record.pixel_width = static_cast<std::int32_t>(std::lround(record.width * factor));
+    record.pixel_height = static_cast<std::int32_t>(std::lround(record.height * factor));
+    wp_viewport_set_destination(record.viewport, record.width, record.height);
+}
 
 // Commits the role's wishes without a buffer and waits for the compositor's first configure.
 bool await_configure(platform::window_handle handle) {
@@ -94,8 +142,7 @@ platform::window_handle open_layer(role kind, std::uint32_t layer) {
     const platform::window_handle handle = new_record(kind);
     window_record& record = windows[handle];
     record.surface = wl_compositor_create_surface(wl.compositor);
-    record.scale = output->scale;
-    wl_surface_set_buffer_scale(record.surface, record.scale);
+    ask_scale(handle, output);
     record.layer = zwlr_layer_shell_v1_get_layer_surface(wl.layer_shell, record.surface, output->output, layer,
                                                          layer_namespace);
     zwlr_layer_surface_v1_add_listener(record.layer, &layer_listener, as_data(handle));
@@ -113,7 +160,9 @@ platform::window_handle open_layer(role kind, std::uint32_t layer) {
         wl_surface_set_input_region(record.surface, nothing);
         wl_region_destroy(nothing);
     }
-    return await_configure(handle) ? handle : 0;
+    if (!await_configure(handle)) return 0;
+    fit_buffer(windows[handle], output);
+    return handle;
 }
 
 platform::window_handle open_toplevel(role kind, std::int32_t width, std::int32_t height) {
@@ -128,9 +177,8 @@ platform::window_handle open_toplevel(role kind, std::int32_t width, std::int32_
         // A first configure of 0x0 leaves the size to the client (cage's does): the output's.
         record.width = output->logical_width;
         record.height = output->logical_height;
-        record.scale = output->scale;
-        wl_surface_set_buffer_scale(record.surface, record.scale);
     }
+    ask_scale(handle, output);
     record.shell_surface = xdg_wm_base_get_xdg_surface(wl.wm_base, record.surface);
     xdg_surface_add_listener(record.shell_surface, &shell_surface_listener, as_data(handle));
     record.toplevel = xdg_surface_get_toplevel(record.shell_surface);
@@ -145,7 +193,9 @@ platform::window_handle open_toplevel(role kind, std::int32_t width, std::int32_
         xdg_toplevel_set_min_size(record.toplevel, width, height);
         xdg_toplevel_set_max_size(record.toplevel, width, height);
     }
-    return await_configure(handle) ? handle : 0;
+    if (!await_configure(handle)) return 0;
+    fit_buffer(windows[handle], output);
+    return handle;
 }
 
 }  // namespace
@@ -167,10 +217,14 @@ platform::window_handle open_full_screen() {
 
 void release_role(window_record& record) {
     release_egl_surface(record);
+    if (record.fractional_scale != nullptr) wp_fractional_scale_v1_destroy(record.fractional_scale);
+    if (record.viewport != nullptr) wp_viewport_destroy(record.viewport);
     if (record.layer != nullptr) zwlr_layer_surface_v1_destroy(record.layer);
     if (record.toplevel != nullptr) xdg_toplevel_destroy(record.toplevel);
     if (record.shell_surface != nullptr) xdg_surface_destroy(record.shell_surface);
     if (record.surface != nullptr && record.kind != role::drawn_in) wl_surface_destroy(record.surface);
+    record.fractional_scale = nullptr;
+    record.viewport = nullptr;
     record.layer = nullptr;
     record.toplevel = nullptr;
     record.shell_surface = nullptr;

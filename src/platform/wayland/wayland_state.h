@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "fractional-scale-v1-client.h"
 #include "platform/wayland/wayland_input_translation.h"
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -65,12 +67,17 @@ struct window_record {
     zwlr_layer_surface_v1* layer = nullptr;
     xdg_surface* shell_surface = nullptr;
     xdg_toplevel* toplevel = nullptr;
+    wp_viewport* viewport = nullptr;       // with the fractional scale: the buffer shown at the size
+    wp_fractional_scale_v1* fractional_scale = nullptr;
     wl_egl_window* egl_window = nullptr;
     EGLSurface egl_surface = EGL_NO_SURFACE;
     wl_callback* frame = nullptr;          // asked with the last swap, until the compositor shows it
     std::int32_t width = 0;                // surface coordinates, as configured
     std::int32_t height = 0;
-    std::int32_t scale = 1;                // buffer pixels per surface coordinate
+    std::int32_t scale = 1;                // buffer pixels per surface coordinate, an integer
+    std::uint32_t preferred_scale = 0;     // the compositor's, in 120ths; 0 until it says
+    std::int32_t pixel_width = 0;          // the buffer, as the size and scale give it
+    std::int32_t pixel_height = 0;
     bool configured = false;
     bool closed = false;                   // the compositor asked for its end or took it away
     life state = life::alive;
@@ -86,6 +93,8 @@ struct connection {
     zwlr_layer_shell_v1* layer_shell = nullptr;
     xdg_wm_base* wm_base = nullptr;
     zxdg_output_manager_v1* output_manager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractional_scale_manager = nullptr;
     std::vector<std::unique_ptr<output_record>> outputs;
     std::string bound_output;              // the output a saver of this process belongs to
 };
@@ -114,6 +123,15 @@ void remove_output(std::uint32_t global);
 // Asks xdg-output for the names of the outputs announced before its manager.
 void describe_outputs();
 output_record* bound_output();
+// The output's pixels per surface coordinate: where surfaces take fractional scales, its mode's
+// size over its size in surface coordinates (1.5 for 2880x1620 shown as 1920x1080); else its
+// integer scale.
+double output_pixel_ratio(const output_record& output);
+std::int32_t output_pixel_width(const output_record& output);
+std::int32_t output_pixel_height(const output_record& output);
+// Whether surfaces are drawn at the compositor's preferred fractional scale, set through the
+// viewporter: only where the compositor offers both.
+bool fractional_scaling();
 
 // wayland_shell.cpp: the roles. The surface of /s on the bound output, the overlay layer or a
 // full-screen toplevel, as the record of a new window, once the compositor has configured it; 0,

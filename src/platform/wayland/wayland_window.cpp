@@ -106,6 +106,8 @@ window_handle create_window(std::uint32_t, const char* class_name, const char*, 
         record.width = frame->width;
         record.height = frame->height;
         record.scale = frame->scale;
+        record.pixel_width = frame->pixel_width;
+        record.pixel_height = frame->pixel_height;
         record.configured = true;
     }
     wayland::window_record& record = wayland::windows[handle];
@@ -139,7 +141,7 @@ window_handle parent_window(window_handle window) {
 rectangle client_rectangle(window_handle window) {
     const wayland::window_record* record = wayland::record_of(window);
     if (record == nullptr || record->state == wayland::life::gone) return {0, 0, 0, 0};
-    return {0, 0, record->width * record->scale, record->height * record->scale};
+    return {0, 0, record->pixel_width, record->pixel_height};
 }
 
 // There are no dialog templates.

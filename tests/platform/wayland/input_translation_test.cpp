@@ -27,7 +27,7 @@ constexpr std::uint32_t control_mask = 1u << 2;
 constexpr std::uint32_t mod1_mask = 1u << 3;
 
 // Runs the events in order through one state; returns every message they gave.
-messages run(const std::vector<input_event>& events, wayland::input_state& state, std::int32_t scale = 1) {
+messages run(const std::vector<input_event>& events, wayland::input_state& state, double scale = 1) {
     messages all;
     for (const input_event& e : events) {
         const messages some = wayland::translate_input(e, state, saver, scale);
@@ -46,7 +46,7 @@ TEST(wayland_input_translation, each_kind_of_input_gives_the_messages_of_the_tab
     const struct {
         const char* name;
         std::vector<input_event> events;
-        std::int32_t scale;
+        double scale;
         messages expected;
     } cases[] = {
         {"a key pressed: its X key code (evdev + 8)", {key(key_a, true)}, 1, {{saver, msg::WM_KEYDOWN, 38, 0}}},
@@ -63,6 +63,8 @@ TEST(wayland_input_translation, each_kind_of_input_gives_the_messages_of_the_tab
         {"motion before any enter", {motion(5, 5)}, 1, {}},
         {"at scale 2, client coordinates in pixels", {enter(10, 20), motion(10.5, 20)}, 2,
          {{saver, msg::WM_MOUSEMOVE, 0, 20 + (40 << 16)}, {saver, msg::WM_MOUSEMOVE, 0, 21 + (40 << 16)}}},
+        {"at the fractional scale 1.5, pixels rounded down", {enter(10, 21), motion(11, 21)}, 1.5,
+         {{saver, msg::WM_MOUSEMOVE, 0, 15 + (31 << 16)}, {saver, msg::WM_MOUSEMOVE, 0, 16 + (31 << 16)}}},
         {"the left button where the pointer is", {enter(3, 4), button(wayland::button_left, true)}, 1,
          {{saver, msg::WM_MOUSEMOVE, 0, 3 + (4 << 16)}, {saver, msg::WM_LBUTTONDOWN, 0, 3 + (4 << 16)}}},
         {"the right button", {button(wayland::button_right, true)}, 1, {{saver, msg::WM_RBUTTONDOWN, 0, 0}}},
