@@ -1,8 +1,6 @@
 // The org.freedesktop.ScreenSaver service (screensaver_service.h).
 #include "programs/idle/screensaver_service.h"
 
-#include <cerrno>
-
 namespace idle {
 namespace {
 
@@ -11,7 +9,7 @@ constexpr const char* service_name = "org.freedesktop.ScreenSaver";
 }  // namespace
 
 std::unique_ptr<screensaver_service> screensaver_service::serve(session_bus& bus, listener& to) {
-    std::unique_ptr<screensaver_service> service(new screensaver_service(bus, to));
+    std::unique_ptr<screensaver_service> service(new screensaver_service(to));
     sd_bus* b = bus.get();
     sd_bus_slot* slot = nullptr;
     // A unique name that leaves: the old owner is itself, the new one empty.
@@ -35,10 +33,6 @@ std::unique_ptr<screensaver_service> screensaver_service::serve(session_bus& bus
         return nullptr;
     }
     return service;
-}
-
-screensaver_service::~screensaver_service() {
-    if (sd_bus_is_open(bus.get())) sd_bus_release_name(bus.get(), service_name);
 }
 
 int screensaver_service::inhibit(sd_bus_message* call, void* self, sd_bus_error*) {

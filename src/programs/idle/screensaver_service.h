@@ -14,19 +14,18 @@ namespace idle {
 
 class screensaver_service final : public bus_client {
 public:
-    // Null when another program owns the name, whose inhibits are then its own business.
+    // Null when another program owns the name, whose inhibits are then its own business. The
+    // name is the connection's until it closes.
     static std::unique_ptr<screensaver_service> serve(session_bus& bus, listener& to);
-    ~screensaver_service();
 
 private:
-    screensaver_service(session_bus& on, listener& reports) : bus(on), to(reports) {}
+    explicit screensaver_service(listener& reports) : to(reports) {}
     static const sd_bus_vtable* vtable();
     static int inhibit(sd_bus_message* call, void* self, sd_bus_error* error);
     static int uninhibit(sd_bus_message* call, void* self, sd_bus_error* error);
     static int owner_changed(sd_bus_message* signal, void* self, sd_bus_error* error);
     void report(bool was_inhibited);
 
-    session_bus& bus;
     listener& to;
     screensaver_inhibits inhibits;
     bus_slot callers_leaving, long_path, short_path;
