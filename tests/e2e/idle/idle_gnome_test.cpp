@@ -101,10 +101,11 @@ TEST_F(idle_gnome, the_saver_comes_after_the_idle_time_goes_on_a_key_and_waits_f
     std::size_t seen = log().size();
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
     expect_saver_everywhere(seen);
-    ASSERT_TRUE(key_until_gone(watcher));
 
+    // Held before the key, so that the saver cannot come back before the inhibit does.
     e2e::process inhibitor = mutter.start({SCREENSAVER_INHIBITOR}, "inhibitor");
     ASSERT_TRUE(wait_until([&] { return mutter.log_text("inhibitor") == "held\n"; })) << mutter.log_text("inhibitor");
+    ASSERT_TRUE(key_until_gone(watcher));
     std::this_thread::sleep_for(held_long);
     EXPECT_FALSE(saver_runs(watcher));
     // The inhibitor leaves the bus as it ends, which lets its inhibit go.
