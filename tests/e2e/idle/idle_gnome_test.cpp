@@ -26,7 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using size = std::pair<int, int>;
 
-// Several idle times: how long the test stays idle with an inhibit held before it looks.
+// The idle time, in seconds. A saver that a key ends may take a second to end under a sanitizer
+// on a loaded machine, and the watch does not show it again for an idle period that ran out
+// before the old one ended; two seconds keep that period longer.
+constexpr const char* idle_seconds = "2";
+// Two idle times: how long the test stays idle with an inhibit held before it looks.
 constexpr auto held_long = 4s;
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
@@ -60,7 +64,7 @@ protected:
 
     // The watch's pid: the shell that mutter_session starts writes it, and it becomes the watch.
     pid_t start_watch() {
-        watch = mutter.start({"env", "WAYLAND_DEBUG=client", VELLOMAR, "--idle", "1"}, "watch");
+        watch = mutter.start({"env", "WAYLAND_DEBUG=client", VELLOMAR, "--idle", idle_seconds}, "watch");
         pid_t pid = -1;
         wait_until([&] { return (pid = std::atoi(e2e::file_bytes(mutter.log_path("watch.pid")).c_str())) > 0; });
         return pid;
