@@ -9,7 +9,8 @@
 #   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, the
 #                      CPU of the full-screen saver, native and under 64-bit Wine, and that of
 #                      a -window no one sees, with the time it takes to draw once seen again,
-#                      and that of /s on KWin at the scales 1, 1.5 and 2
+#                      that of /s on KWin at the scales 1, 1.5 and 2, and the idle watch's CPU
+#                      while it waits and its time to the first frame
 #   ./build.sh fuzz [SECONDS]  build the fuzz targets, then run each for SECONDS (default 60)
 #   ./build.sh mutants [--only ID,...]  the mutation run of scripts/mutants.table on the last
 #                      commit, in build/mutants/tree: which one-line faults the tests catch
@@ -76,6 +77,7 @@ bench)
     bench/wine_cpu.sh build/native build/windows64
     bench/hidden_cpu.sh build/native
     bench/fractional_cpu.sh build/native
+    bench/idle_watch.sh build/native
     ;;
 fuzz)
     scripts/setup.sh fuzz

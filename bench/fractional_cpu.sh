@@ -67,4 +67,4 @@ measure() {
 } | awk -v seconds="$seconds" '
     BEGIN { printf "vellomar /s on KWin, two outputs of 1920x1080 in surface coordinates, over %d s:\n", seconds }
     { printf "  scale %-4s %5dx%-5d pixels an output   CPU %.4f s/s   %5.1f frames a second in all   %5.1f ms CPU a frame\n",
-             $1, 1920 * $1, 1080 * $1, $2, $3 / seconds, $3 > 0 ? 1000 * $2 * seconds / $3 : 0 }'
+             $1, 1920 * $1, 1080 * $1, $2, $3 / seconds, ($3 > 0 ? 1000 * $2 * seconds / $3 : 0) }'

@@ -8,7 +8,8 @@
 // design's switches pass through unchanged; for XScreenSaver's options the last mode counts,
 // -geometry takes WxH with sides 1 to 32767, and only an unreadable window id is named in the
 // complaint. A first --x11 is taken off before all that and marks the plan; a lone --background
-// is the background plan.
+// is the background plan; --idle first (without --x11) takes exactly one plain decimal number
+// of seconds from 1 to 4294967, and a number outside that is named in the complaint.
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -68,6 +69,7 @@ struct model_plan {
     std::int32_t height = 720;
     bool needs_display = false;
     bool x11 = false;
+    std::uint64_t idle_seconds = 0;
     std::vector<std::string> names;  // what the complaint must name; none: no complaint
 };
 
@@ -138,11 +140,30 @@ model_plan model_x_and_switches(const std::vector<std::string>& arguments, const
     return plan;
 }
 
+// Seconds of --idle: digits alone, from 1 to 4294967.
+std::optional<std::uint64_t> model_seconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 4294967) return std::nullopt;
+    }
+    if (value == 0) return std::nullopt;
+    return value;
+}
+
 model_plan model_options(const std::vector<std::string>& given, const std::optional<std::string>& variable) {
     const bool x11 = !given.empty() && named(given.front(), "x11");
     const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
     model_plan plan;
-    if (arguments.size() == 1 && named(arguments.front(), "background")) {
+    if (!x11 && !arguments.empty() && named(arguments.front(), "idle")) {
+        if (arguments.size() != 2) return refused();
+        const auto seconds = model_seconds(arguments[1]);
+        if (!seconds) return refused({arguments[1]});
+        plan.what = kind::idle;
+        plan.idle_seconds = *seconds;
+    } else if (arguments.size() == 1 && named(arguments.front(), "background")) {
         plan.what = kind::background;
         plan.needs_display = true;
     } else {
@@ -181,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (wanted.what == kind::switches && plan.switches != wanted.switches) ||
         (wanted.what == kind::preview && plan.window != wanted.window) ||
         (wanted.what == kind::own_window && (plan.width != wanted.width || plan.height != wanted.height)) ||
+        (wanted.what == kind::idle && plan.idle_seconds != wanted.idle_seconds) ||
         (wanted.what == kind::refused && wanted.names.empty() != plan.complaint.empty())) {
         fuzz_context = "arguments";
         for (const std::string& a : arguments) fuzz_context += " '" + a + "'";

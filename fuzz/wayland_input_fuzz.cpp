@@ -1,5 +1,5 @@
 // A run of seat input through wayland::translate_input, one state for the whole run. Input: the
-// scale first, then events, each a kind, a position (fixed-point like the compositor's, or any
+// scale first (1 to 8 in 120ths, the steps of the fractional-scale protocol), then events, each a kind, a position (fixed-point like the compositor's, or any
 // double), a code and a pressed flag.
 //
 // The messages must be exactly those of the translation table, written out here as a model with
@@ -37,7 +37,7 @@ struct model_pointer {
 // Fixed point of 24.8 bits, signed: anything else is no position.
 bool fits_fixed(double v) { return v == v && v > -8388608.0 && v < 8388608.0; }
 
-platform::lparam packed(const model_pointer& p, std::int32_t scale) {
+platform::lparam packed(const model_pointer& p, double scale) {
     const std::int64_t px = static_cast<std::int64_t>(std::floor(p.x * scale));
     const std::int64_t py = static_cast<std::int64_t>(std::floor(p.y * scale));
     const std::uint32_t bits = static_cast<std::uint32_t>(px & 0xFFFF) | static_cast<std::uint32_t>(py & 0xFFFF) << 16;
@@ -46,7 +46,7 @@ platform::lparam packed(const model_pointer& p, std::int32_t scale) {
     return value;
 }
 
-messages model(const wayland::input_event& e, model_pointer& p, std::int32_t scale) {
+messages model(const wayland::input_event& e, model_pointer& p, double scale) {
     switch (e.what) {
     case kind::pointer_enter:
         if (!fits_fixed(e.x) || !fits_fixed(e.y)) return {};
@@ -98,7 +98,7 @@ std::uint32_t draw_code(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const std::int32_t scale = input.ConsumeIntegralInRange<std::int32_t>(1, 8);
+    const double scale = input.ConsumeIntegralInRange<std::int32_t>(120, 960) / 120.0;
     wayland::input_state state;
     model_pointer pointer;
     while (input.remaining_bytes() > 0) {

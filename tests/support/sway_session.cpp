@@ -1,9 +1,6 @@
 #include "support/sway_session.h"
 
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -5,9 +5,10 @@
 //  [x] real: layer surfaces on the overlay layer with the keyboard (over panels too) and on the
 //      background layer without input, toplevels (full screen on the bound output, or of a fixed
 //      size, titled, with an app_id), the compositor's configure and close requests
-//  [x] real: buffers of the surface's size in pixels: at the compositor's preferred fractional
-//      scale, shown at the surface's size through the viewporter, where it offers both; else at
-//      the output's integer scale
+//  [x] real: buffers in pixels: where the compositor offers the fractional scale and the
+//      viewporter, the output's own pixels for a surface on it and a window's size at its
+//      preferred scale, each shown at the surface's size through a viewport; else the surface's
+//      size at the output's integer scale
 //  [~] emulated: a close request, or a layer surface taken away, reaches the saver's window as
 //      WM_CLOSE, as a window manager's close does
 #include <cmath>

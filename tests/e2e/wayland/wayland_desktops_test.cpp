@@ -11,11 +11,11 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -46,7 +46,8 @@ std::unique_ptr<desktop_session> make(const std::string& user) {
     return std::make_unique<session>(user, arguments...);
 }
 
-// One line a world. KWin gets two outputs at scale 1.5: 2880x1620 pixels each.
+// One line a world, and its name in CMakeLists.txt's list of worlds for its label. KWin gets two
+// outputs at scale 1.5: 2880x1620 pixels each.
 const world worlds[] = {
     {"weston", make<weston_session>},
     {"kwin", make<kwin_session, 2, 1920, 1080, 1.5>},
@@ -64,24 +65,61 @@ struct drawn {
     int saver_lines = 0;                            // the saver's own, "vellomar: ..."
 };
 
-drawn read_protocol(const std::string& log, const std::regex& role_request) {
-    static const std::regex buffer(R"(wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),)");
-    static const std::regex frame_asked(R"(-> wl_surface@\d+\.frame\(new id wl_callback@(\d+)\))");
-    static const std::regex done(R"(\] wl_callback@(\d+)\.done\()");
-    static const std::regex preferred(R"(wp_fractional_scale_v1@\d+\.preferred_scale\((\d+)\))");
-    static const std::regex destination(R"(-> wp_viewport@\d+\.set_destination\((\d+), (\d+)\))");
+// The arguments of a request ("-> OBJECT@N.NAME(...)") or an event ("] OBJECT@N.NAME(...)") as
+// WAYLAND_DEBUG writes the line, or nothing when the line is another. std::regex is not used:
+// GCC 12 warns of its own code under AddressSanitizer.
+std::optional<std::vector<std::string>> call(const std::string& line, const std::string& object, const std::string& name) {
+    const std::size_t at = line.find(object + "@");
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t i = at + object.size() + 1;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0) ++i;
+    const std::string opening = "." + name + "(";
+    const std::size_t closing = line.rfind(')');
+    if (line.compare(i, opening.size(), opening) != 0 || closing == std::string::npos || closing < i + opening.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    std::string rest = line.substr(i + opening.size(), closing - i - opening.size());
+    for (std::size_t comma; (comma = rest.find(", ")) != std::string::npos; rest.erase(0, comma + 2)) {
+        arguments.push_back(rest.substr(0, comma));
+    }
+    arguments.push_back(rest);
+    return arguments;
+}
+
+// A number as the log writes it, or an object's ("new id wl_callback@25", "wl_output@9").
+int number(const std::string& argument) { return std::stoi(argument.substr(argument.rfind('@') + 1)); }
+
+// The request that gives a surface its role; for a layer surface, the layer too.
+struct role_request {
+    std::string object;
+    std::string name;
+    int layer = -1;
+};
+
+drawn read_protocol(const std::string& log, const role_request& role) {
     drawn d;
-    std::set<std::string> asked;
+    std::set<int> asked;
     std::istringstream lines(log);
-    std::smatch m;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("vellomar:", 0) == 0) ++d.saver_lines;
-        if (std::regex_search(line, role_request)) ++d.roles;
-        if (std::regex_search(line, m, buffer)) d.buffer_sizes.insert({std::stoi(m[1]), std::stoi(m[2])});
-        if (std::regex_search(line, m, frame_asked)) asked.insert(m[1]);
-        if (std::regex_search(line, m, done) && asked.erase(m[1]) > 0) ++d.frames;
-        if (std::regex_search(line, m, preferred)) d.preferred_scales.insert(std::stoi(m[1]));
-        if (std::regex_search(line, m, destination)) d.viewport_sizes.insert({std::stoi(m[1]), std::stoi(m[2])});
+        if (const auto a = call(line, "-> " + role.object, role.name)) {
+            if (role.layer < 0 || (a->size() > 3 && (*a)[3] == std::to_string(role.layer))) ++d.roles;
+        }
+        if (const auto a = call(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
+            d.buffer_sizes.insert({number((*a)[2]), number((*a)[3])});
+        }
+        if (const auto a = call(line, "-> wl_surface", "frame"); a && a->size() == 1) asked.insert(number((*a)[0]));
+        if (call(line, "] wl_callback", "done")) {
+            const std::string callback = "] wl_callback@";
+            if (asked.erase(std::stoi(line.substr(line.find(callback) + callback.size()))) > 0) ++d.frames;
+        }
+        if (const auto a = call(line, "] wp_fractional_scale_v1", "preferred_scale"); a && a->size() == 1) {
+            d.preferred_scales.insert(number((*a)[0]));
+        }
+        if (const auto a = call(line, "-> wp_viewport", "set_destination"); a && a->size() == 2) {
+            d.viewport_sizes.insert({number((*a)[0]), number((*a)[1])});
+        }
     }
     return d;
 }
@@ -92,16 +130,16 @@ struct mode_case {
     std::string log;
     // The request that gives each surface its role, as WAYLAND_DEBUG writes it; whether the
     // surfaces cover the outputs, one each, or are one window of this size in surface coordinates.
-    std::regex role_request;
+    role_request role;
     bool covers_outputs;
     int window_width = 0;
     int window_height = 0;
 };
 
 // The overlay layer (3), or a full-screen toplevel where there is no layer shell.
-std::regex role_of_full_screen(const desktop_session& w) {
-    return std::regex(w.offers_layer_shell() ? R"(-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(.*, 3, "vellomar"\))"
-                                             : R"(-> xdg_toplevel@\d+\.set_fullscreen\()");
+role_request role_of_full_screen(const desktop_session& w) {
+    return w.offers_layer_shell() ? role_request{"zwlr_layer_shell_v1", "get_layer_surface", 3}
+                                  : role_request{"xdg_toplevel", "set_fullscreen"};
 }
 
 // Frames in all before a mode counts as shown: more than a first one on each surface.
@@ -127,7 +165,7 @@ drawn wait_until_drawn(const desktop_session& w, const mode_case& c, const std::
     const auto end = std::chrono::steady_clock::now() + 180s;
     drawn d;
     while (std::chrono::steady_clock::now() < end) {
-        d = read_protocol(w.log_text(log), c.role_request);
+        d = read_protocol(w.log_text(log), c.role);
         if (d.roles >= surfaces && d.buffer_sizes.size() >= expected_sizes(w, c).size() && d.frames >= shown_frames) break;
         std::this_thread::sleep_for(200ms);
     }
@@ -178,10 +216,8 @@ TEST_P(wayland_desktop, each_mode_is_shown_and_ends_with_0_on_sigterm_and_a_kill
 
     const mode_case modes[] = {
         {"/s", {"/s"}, "full_screen.log", role_of_full_screen(*w), true},
-        {"--background", {"--background"}, "background.log",
-         std::regex(R"(-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(.*, 0, "vellomar"\))"), true},
-        {"-window", {"-window", "-geometry", "640x360"}, "window.log", std::regex(R"(-> xdg_surface@\d+\.get_toplevel\()"),
-         false, 640, 360},
+        {"--background", {"--background"}, "background.log", {"zwlr_layer_shell_v1", "get_layer_surface", 0}, true},
+        {"-window", {"-window", "-geometry", "640x360"}, "window.log", {"xdg_surface", "get_toplevel"}, false, 640, 360},
     };
     for (const mode_case& c : modes) {
         SCOPED_TRACE(c.mode);
@@ -194,7 +230,7 @@ TEST_P(wayland_desktop, each_mode_is_shown_and_ends_with_0_on_sigterm_and_a_kill
             const std::optional<int> status = wait_for_exit(saver, 60s);
             ASSERT_TRUE(status) << "--background runs on without a layer shell";
             EXPECT_EQ(*status, 255);
-            EXPECT_EQ(read_protocol(w->log_text(log), c.role_request).saver_lines, 1) << w->log_text(log);
+            EXPECT_EQ(read_protocol(w->log_text(log), c.role).saver_lines, 1) << w->log_text(log);
             continue;
         }
         const drawn d = wait_until_drawn(*w, c, log);
@@ -208,7 +244,7 @@ TEST_P(wayland_desktop, each_mode_is_shown_and_ends_with_0_on_sigterm_and_a_kill
         const std::optional<int> status = wait_for_exit(saver, 60s);
         ASSERT_TRUE(status) << "SIGTERM did not end it";
         EXPECT_EQ(*status, 0);
-        EXPECT_EQ(read_protocol(w->log_text(log), c.role_request).saver_lines, 0) << w->log_text(log);
+        EXPECT_EQ(read_protocol(w->log_text(log), c.role).saver_lines, 0) << w->log_text(log);
     }
 
     // Shown first, so that the kill meets a saver that draws.

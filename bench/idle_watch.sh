@@ -1,0 +1,106 @@
+#!/bin/sh
+# What the idle watch (vellomar --idle) costs while it waits, and how soon the saver draws once
+# the user is idle. The CPU is the watch's own over SECONDS of waiting (an idle time of an hour,
+# so nothing shows), on Xvfb (IDLETIME) and on a headless sway (tests/support/sway.sh, as a user
+# of its own; org_kde_kwin_idle), in CPU seconds per second (tests/support/cpu_meter.sh). The time
+# to the first frame, on Xvfb with an idle time of 2 s: from a key (xdotool), which starts the idle
+# period, to the first screenshot of the screen's middle that differs from the one before, less the 2 s: the time
+# from the idle event to the saver's first frame, bounded from above by the screenshot's own time,
+# printed beside it. Needs root. A measurement for the notes, not a test.
+#   bench/idle_watch.sh BUILD_DIR [SECONDS]
+set -eu
+build=$(cd "$1" && pwd)
+seconds=${2:-60}
+rounds=5
+idle=2
+user=vellomar-wl-e2e
+saver="$build/src/programs/hack/vellomar"
+here=$(cd "$(dirname "$0")" && pwd)
+support=$here/../tests/support
+# shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
+. "$support/cpu_meter.sh"
+# shellcheck source-path=SCRIPTDIR source=../tests/support/start-sway.sh
+. "$support/start-sway.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -m 700 "$work/x11-runtime"
+xvfb_pid=""
+sway_guard=""
+watch=""
+trap 'kill $watch $xvfb_pid $sway_guard 2>/dev/null || true; rm -rf "$work"' EXIT
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The CPU seconds per second of the watch $1 over $seconds; a pid that is not the watch would
+# read as a process that costs nothing.
+cpu_of() {
+    [ "$(cat "/proc/$1/comm" 2>/dev/null)" = vellomar-idle ] || { echo "no watch at pid $1" >&2; exit 1; }
+    sample "$1" >"$work/before"
+    sleep "$seconds"
+    sample "$1" >"$work/after"
+    [ -s "$work/after" ] || { echo "the watch ended while it was measured" >&2; exit 1; }
+    cpu_per_second "$work/before" "$work/after" "$seconds"
+}
+
+# The middle of the screen. A saver that ends leaves its last picture there (the root window has
+# no background to repaint), so a new saver's first frame is a picture that differs from it.
+shot() { import -silent -window root -crop 256x256+384+256 -depth 8 ppm:- 2>/dev/null; }
+
+# shellcheck source-path=SCRIPTDIR source=../scripts/start-xvfb.sh
+. "$here/../scripts/start-xvfb.sh"
+start_xvfb 1024x768 "$work/xvfb.log"
+env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/x11-runtime" "$saver" --idle 3600 2>>"$work/watch.log" &
+watch=$!
+sleep 1
+x11_cpu=$(cpu_of "$watch")
+kill "$watch"
+wait "$watch" 2>/dev/null || true
+
+env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/x11-runtime" "$saver" --idle "$idle" 2>>"$work/watch.log" &
+watch=$!
+times=""
+for _ in $(seq "$rounds"); do
+    # Keys end the saver of the round before; the last key starts the idle period.
+    while [ -n "$(children "$watch")" ]; do
+        xdotool key a
+        sleep 0.5
+    done
+    start=$(now_ms)
+    xdotool key a
+    shot >"$work/before.ppm"
+    until ! shot | cmp -s - "$work/before.ppm"; do :; done
+    times="$times $(($(now_ms) - start - idle * 1000))"
+done
+start=$(now_ms)
+shot >/dev/null
+shot_ms=$(($(now_ms) - start))
+kill "$watch"
+wait "$watch" 2>/dev/null || true
+watch=""
+kill "$xvfb_pid"
+xvfb_pid=""
+unset DISPLAY
+
+start_sway "$user" "$work" 800x600 1 900
+runuser -u "$user" -- env XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$socket" \
+    "$saver" --idle 3600 2>>"$work/watch.log" &
+guard=$!
+sleep 1
+watch=$(family "$guard" | tail -n 1)
+wayland_cpu=$(cpu_of "$watch")
+kill "$watch" 2>/dev/null || true
+wait "$guard" 2>/dev/null || true
+watch=""
+kill "$(cat "$work/sway.pid")"
+wait "$sway_guard" 2>/dev/null || true
+sway_guard=""
+
+echo "$seconds|$x11_cpu|$wayland_cpu|$times|$shot_ms" |
+    awk -F'|' '{
+        printf "vellomar --idle, the watch'"'"'s CPU seconds per second over %d s of waiting (goal <= 0.001):\n", $1
+        printf "  X11 (Xvfb, IDLETIME)              %.4f\n", $2
+        printf "  Wayland (sway, org_kde_kwin_idle) %.4f\n", $3
+        printf "idle event to the saver'"'"'s first frame on Xvfb, ms, each round (one screenshot takes about):\n"
+        printf "  %s   (%d)\n", $4, $5
+    }'

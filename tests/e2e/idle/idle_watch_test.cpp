@@ -1,0 +1,262 @@
+// vellomar --idle in the worlds it watches, one table over them: Xvfb (IDLETIME; keys by xdotool;
+// a client that calls XScreenSaverSuspend) and a headless sway 1.7 (org_kde_kwin_idle; keys by
+// wtype; sway's own inhibit_idle on a window of a real client). In each, after the idle time the
+// saver covers every output at its size; a key ends it and it comes back after the next idle
+// time; a saver that crashes gives one line and comes back after the next idle time; a second
+// watch is refused; SIGTERM ends the watch and its saver with 0; with an inhibitor
+// held nothing shows, and its release shows the saver; the server killed ends the watch with 255.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "support/sway_session.h"
+#include "support/x11_session.h"
+
+namespace e2e {
+namespace {
+
+// The idle time of the tests, in seconds: short, as a test's whole run is.
+constexpr const char* idle_seconds = "1";
+// How long the user stays idle with an inhibitor held before the test looks: several idle times.
+constexpr auto held_long = 4s;
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// A world the watch runs in: its server, its input, its inhibitor and what the saver looks like.
+class world {
+public:
+    virtual ~world() = default;
+    virtual std::optional<std::string> unavailable() const { return std::nullopt; }
+    // Starts `vellomar --idle 1` (a second one with another log); returns its pid once known.
+    virtual pid_t start_watch(const std::string& log) = 0;
+    virtual std::optional<int> watch_status(const std::string& log, std::chrono::seconds limit) = 0;
+    virtual std::string watch_log(const std::string& log) = 0;
+    // Waits for the saver on every output, each at its size with the figure in its middle.
+    virtual void expect_saver_everywhere() = 0;
+    virtual void press_key() = 0;
+    virtual void hold() = 0;
+    virtual void release() = 0;
+    virtual void kill_server() = 0;
+    virtual std::string lost_line() const = 0;
+};
+
+class xvfb_world final : public world {
+public:
+    xvfb_world() : x(800, 600), runtime(temporary_file("idle-runtime")) {
+        std::filesystem::remove(runtime);
+        std::filesystem::create_directory(runtime);
+        chmod(runtime.c_str(), 0700);
+    }
+    ~xvfb_world() override {
+        for (auto& [log, p] : watches) stop(p);
+        stop(holder);
+        std::filesystem::remove_all(runtime);
+    }
+
+    pid_t start_watch(const std::string& log) override {
+        const std::string file = runtime + "/" + log;
+        watches[log] = spawn({VELLOMAR, "--idle", idle_seconds},
+                             {x.environment(), "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime}, 180s, file, file);
+        pid_t pid = -1;
+        wait_until([&] { return (pid = program_pid(watches[log])) > 0; });
+        return pid;
+    }
+    std::optional<int> watch_status(const std::string& log, std::chrono::seconds limit) override {
+        return wait_for_exit(watches[log], limit);
+    }
+    std::string watch_log(const std::string& log) override { return file_bytes(runtime + "/" + log); }
+
+    // By the screen alone: while the server's own saver is on (the watch is its external saver),
+    // xdotool and xwininfo list no window but that of the server's saver.
+    void expect_saver_everywhere() override {
+        const auto shown = wait_for_drawing(x, "root");
+        ASSERT_TRUE(shown) << watch_log("watch.log");
+        EXPECT_EQ(shown->width, 800);
+        EXPECT_EQ(shown->height, 600);
+        const figure f = measure_figure(*shown);
+        EXPECT_NEAR(f.centre_x, 400, 6);
+        EXPECT_NEAR(f.centre_y, 300, 6);
+    }
+    void press_key() override { ASSERT_EQ(x.tool({"xdotool", "key", "a"}).status, 0); }
+    void hold() override {
+        const std::string file = runtime + "/holder.log";
+        holder = spawn({SUSPEND_SCREEN_SAVER}, {x.environment()}, 180s, file, file);
+        ASSERT_TRUE(wait_until([&] { return file_bytes(file) == "held\n"; }));
+    }
+    void release() override { stop(holder); }
+    void kill_server() override { x.kill_server(); }
+    std::string lost_line() const override { return "vellomar: the X server is gone\n"; }
+
+private:
+    x_server x;
+    std::string runtime;
+    std::map<std::string, process> watches;
+    process holder;
+};
+
+class sway_world final : public world {
+public:
+    sway_world() : sway("vellomar-idle-e2e") {
+        if (!sway.unavailable()) second_output = sway.add_output(800, 0, 640, 480, 1);
+    }
+    ~sway_world() override {
+        for (auto& [log, p] : watches) stop(p);
+        stop(holder);
+    }
+    std::optional<std::string> unavailable() const override { return sway.unavailable(); }
+
+    pid_t start_watch(const std::string& log) override {
+        watches[log] = sway.start({VELLOMAR, "--idle", idle_seconds}, log);
+        pid_t pid = -1;
+        wait_until([&] {
+            const std::string text = file_bytes(sway.log_path(log) + ".pid");
+            if (!text.empty()) pid = std::stoi(text);
+            return pid > 0;
+        });
+        return pid;
+    }
+    std::optional<int> watch_status(const std::string& log, std::chrono::seconds limit) override {
+        return wait_for_exit(watches[log], limit);
+    }
+    std::string watch_log(const std::string& log) override { return sway.log_text(log); }
+
+    void expect_saver_everywhere() override {
+        const struct {
+            std::string name;
+            int width;
+            int height;
+        } outputs[] = {{"HEADLESS-1", 800, 600}, {second_output, 640, 480}};
+        for (const auto& o : outputs) {
+            const auto shown = sway.wait_for_figure(o.name);
+            ASSERT_TRUE(shown) << o.name;
+            EXPECT_EQ(shown->width, o.width) << o.name;
+            EXPECT_EQ(shown->height, o.height) << o.name;
+            const figure f = measure_figure(*shown);
+            EXPECT_NEAR(f.centre_x, o.width / 2.0, 6) << o.name;
+            EXPECT_NEAR(f.centre_y, o.height / 2.0, 6) << o.name;
+        }
+    }
+    // wtype's keyboard is a new device each run, and its first key may be down before the saver's
+    // surface has the keyboard: a later run waits a little longer before its key.
+    void press_key() override {
+        const command_result typed = run(sway.as_user({"wtype", "-s", std::to_string(wait_ms), "a"}));
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        wait_ms = std::min(wait_ms * 2, 3200);
+    }
+    // A real client's window, which sway's inhibit_idle holds the seat awake for while it is open.
+    void hold() override {
+        holder = sway.start({VELLOMAR, "-window", "-geometry", "320x240"}, "holder.log");
+        ASSERT_TRUE(wait_until([&] { return sway.tree().find("\"app_id\": \"vellomar\"") != std::string::npos; }));
+        const command_result held = sway.swaymsg({"[app_id=vellomar]", "inhibit_idle", "open"});
+        ASSERT_EQ(held.status, 0) << held.out << held.err;
+    }
+    void release() override {
+        sway.signal("holder.log", SIGTERM);
+        ASSERT_TRUE(wait_for_exit(holder, 30s));
+    }
+    void kill_server() override { sway.kill_compositor(); }
+    std::string lost_line() const override { return "vellomar: the Wayland compositor is gone\n"; }
+
+private:
+    int wait_ms = 100;
+    sway_session sway;
+    std::string second_output;
+    std::map<std::string, process> watches;
+    process holder;
+};
+
+std::unique_ptr<world> make_world(const std::string& name) {
+    if (name == "xvfb") return std::make_unique<xvfb_world>();
+    return std::make_unique<sway_world>();
+}
+
+class idle_watch : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        w = make_world(GetParam());
+        if (w->unavailable()) GTEST_SKIP() << *w->unavailable();
+    }
+    void TearDown() override { w.reset(); }
+
+    // Whether the watch runs a saver now.
+    bool saver_runs() const { return !children_of(watch).empty(); }
+
+    // Keys until the saver has ended: a key that reaches the saver ends it.
+    void key_until_the_saver_ends() {
+        for (int tries = 0; tries < 6 && saver_runs(); ++tries) {
+            w->press_key();
+            wait_until([&] { return !saver_runs(); }, 5s);
+        }
+        ASSERT_FALSE(saver_runs()) << "the saver still runs after keys";
+    }
+
+    std::unique_ptr<world> w;
+    pid_t watch = -1;
+};
+
+TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_crash_and_ends_with_it_on_sigterm) {
+    watch = w->start_watch("watch.log");
+    ASSERT_GT(watch, 0);
+    w->expect_saver_everywhere();
+    // One watch per session.
+    w->start_watch("second.log");
+    EXPECT_EQ(w->watch_status("second.log", 30s), 255);
+    EXPECT_NE(w->watch_log("second.log").find("an idle watch runs already"), std::string::npos)
+        << w->watch_log("second.log");
+
+    key_until_the_saver_ends();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back";
+    w->expect_saver_everywhere();
+
+    // A saver that crashes: one line, and the watch goes on; it shows the saver again once the
+    // user has been active and idle again.
+    ASSERT_EQ(kill(children_of(watch).front(), SIGKILL), 0);
+    const std::string crashed = "vellomar: the saver ended with status 137; it shows again after the next idle time\n";
+    ASSERT_TRUE(wait_until([&] { return w->watch_log("watch.log") == crashed; })) << w->watch_log("watch.log");
+    w->press_key();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back after a crash";
+    w->expect_saver_everywhere();
+
+    const std::vector<pid_t> savers = children_of(watch);
+    ASSERT_EQ(kill(watch, SIGTERM), 0);
+    EXPECT_EQ(w->watch_status("watch.log", 30s), 0);
+    for (const pid_t saver : savers) EXPECT_NE(kill(saver, 0), 0) << "saver " << saver << " outlived the watch";
+    EXPECT_EQ(w->watch_log("watch.log"), crashed);
+}
+
+TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_lost_server_ends_the_watch_with_255) {
+    w->hold();
+    watch = w->start_watch("watch.log");
+    ASSERT_GT(watch, 0);
+    // Not a wait for something to happen: the user must stay idle, held, for several idle times.
+    std::this_thread::sleep_for(held_long);
+    EXPECT_FALSE(saver_runs()) << "the saver showed while an inhibitor was held";
+    w->release();
+    w->expect_saver_everywhere();
+
+    w->kill_server();
+    EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
+    const std::string log = w->watch_log("watch.log");
+    EXPECT_NE(log.find(w->lost_line()), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(worlds, idle_watch, ::testing::Values("xvfb", "sway"),
+                         [](const ::testing::TestParamInfo<std::string>& world_name) { return world_name.param; });
+
+}  // namespace
+}  // namespace e2e
