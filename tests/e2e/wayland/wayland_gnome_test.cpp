@@ -4,10 +4,7 @@
 // WAYLAND_DEBUG prints it, shows what the compositor asked of the saver and what it drew.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cmath>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -31,22 +28,58 @@ std::set<std::pair<int, int>> sizes_of(const std::vector<desktop_output>& output
     return sizes;
 }
 
-// The sizes that the pattern's two numbers give in the log's lines.
-std::set<std::pair<int, int>> sizes_in(const std::string& log, const std::regex& pattern) {
-    std::set<std::pair<int, int>> sizes;
-    std::istringstream lines(log);
-    std::smatch m;
-    for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, m, pattern)) sizes.insert({std::stoi(m[1]), std::stoi(m[2])});
+// The arguments of the message that the line of WAYLAND_DEBUG's log writes, when it is the one
+// named: "-> wl_surface.frame" for a request, "] wl_callback.done" for an event (the object's
+// number left out). std::regex is not used: GCC 12 warns of its own code under AddressSanitizer.
+std::optional<std::vector<std::string>> message(const std::string& line, const std::string& side_and_object,
+                                                const std::string& name) {
+    const std::size_t at = line.find(side_and_object + "@");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t dot = line.find('.', at);
+    const std::size_t closing = line.rfind(')');
+    if (dot == std::string::npos || line.compare(dot, name.size() + 2, "." + name + "(") != 0 || closing < dot) {
+        return std::nullopt;
     }
-    return sizes;
+    std::vector<std::string> arguments;
+    std::istringstream rest(line.substr(dot + name.size() + 2, closing - dot - name.size() - 2));
+    for (std::string argument; std::getline(rest, argument, ',');) {
+        arguments.push_back(argument.erase(0, argument.find_first_not_of(' ')));
+    }
+    return arguments;
 }
 
-int lines_matching(const std::string& log, const std::regex& pattern) {
+// The number in "new id wl_callback@25", "wl_output@9" or "1920".
+int number_in(const std::string& argument) { return std::stoi(argument.substr(argument.rfind('@') + 1)); }
+
+// What the saver's log says: the sizes of the toplevels' configures and of the buffers, the
+// full-screen requests, and the frame callbacks that the compositor answered (not those of the
+// client's round trips).
+struct protocol {
+    std::set<std::pair<int, int>> configured;
+    std::set<std::pair<int, int>> buffers;
+    int full_screens = 0;
+    int frames = 0;
+};
+
+protocol read_protocol(const std::string& log) {
+    protocol p;
+    std::set<int> asked;
     std::istringstream lines(log);
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) count += std::regex_search(line, pattern) ? 1 : 0;
-    return count;
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto a = message(line, "] xdg_toplevel", "configure"); a && a->size() == 3) {
+            p.configured.insert({number_in((*a)[0]), number_in((*a)[1])});
+        }
+        if (const auto a = message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
+            p.buffers.insert({number_in((*a)[2]), number_in((*a)[3])});
+        }
+        if (message(line, "-> xdg_toplevel", "set_fullscreen")) ++p.full_screens;
+        if (const auto a = message(line, "-> wl_surface", "frame"); a && a->size() == 1) asked.insert(number_in((*a)[0]));
+        if (message(line, "] wl_callback", "done")) {
+            const std::size_t at = line.find("] wl_callback@") + std::string("] wl_callback@").size();
+            if (asked.erase(std::stoi(line.substr(at))) > 0) ++p.frames;
+        }
+    }
+    return p;
 }
 
 // Polls until the log's text meets the condition.
@@ -54,35 +87,42 @@ template <typename condition>
 bool wait_for_log(const mutter_session& s, const std::string& log, condition met) {
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end) {
-        if (met(s.log_text(log))) return true;
+        if (met(read_protocol(s.log_text(log)))) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;
 }
 
-const std::regex toplevel_configure(R"(xdg_toplevel@\d+\.configure\((\d+), (\d+),)");
-const std::regex shm_buffer(R"(wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),)");
-const std::regex frame_shown(R"(wl_callback@\d+\.done\()");
-const std::regex set_fullscreen(R"(xdg_toplevel@\d+\.set_fullscreen\()");
-
-TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_there_and_a_key_ends_it) {
+TEST(wayland_mutter, full_screen_asks_each_monitor_for_its_size_draws_frames_there_and_a_key_or_the_pointer_ends_it) {
     mutter_session mutter(wayland_user, two_monitors);
     if (mutter.unavailable()) GTEST_SKIP() << *mutter.unavailable();
     process saver = mutter.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
     // mutter configures each full-screen toplevel at its monitor's size, and the saver draws
     // buffers of that size (Mesa's software EGL makes them in shared memory); then frames that
     // mutter has shown, well past the first few of each child.
-    const auto drawn_on_each = [&](const std::string& log) {
-        return sizes_in(log, shm_buffer) == sizes_of(mutter.outputs()) && lines_matching(log, frame_shown) >= 20;
+    const auto drawn_on_each = [&](const protocol& p) {
+        return p.buffers == sizes_of(mutter.outputs()) && p.frames >= 20;
     };
     ASSERT_TRUE(wait_for_log(mutter, "saver.log", drawn_on_each)) << mutter.compositor_log();
-    const std::string log = mutter.log_text("saver.log");
-    EXPECT_EQ(lines_matching(log, set_fullscreen), 2);
-    EXPECT_EQ(sizes_in(log, toplevel_configure), sizes_of(mutter.outputs()));
+    const protocol p = read_protocol(mutter.log_text("saver.log"));
+    EXPECT_EQ(p.full_screens, 2);
+    EXPECT_EQ(p.configured, sizes_of(mutter.outputs()));
 
     const std::optional<int> status = mutter.key_until_exit(saver);
     ASSERT_TRUE(status) << "a key did not end /s";
     EXPECT_EQ(*status, 0);
+
+    // The pointer: the first move may be the one that enters the saver's surface, so moves go on
+    // (to and fro, 20 pixels) until one ends it.
+    process moved = mutter.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "pointer.log");
+    ASSERT_TRUE(wait_for_log(mutter, "pointer.log", drawn_on_each)) << mutter.log_text("pointer.log");
+    std::optional<int> moved_status;
+    for (auto [wait, dx] = std::pair{1s, 20}; !moved_status && wait <= 16s; wait *= 2, dx = -dx) {
+        mutter.pointer_by(dx, 0);
+        moved_status = wait_for_exit(moved, wait);
+    }
+    ASSERT_TRUE(moved_status) << "a pointer move did not end /s";
+    EXPECT_EQ(*moved_status, 0);
 }
 
 bool centred(const picture& p) {
@@ -136,7 +176,7 @@ TEST(wayland_gnome_shell, full_screen_covers_each_monitor_and_a_key_ends_it_once
         SCOPED_TRACE("started in the overview");
         shell.show_overview(true);
         process saver = shell.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "overview.log");
-        const auto drawing = [](const std::string& log) { return lines_matching(log, frame_shown) >= 20; };
+        const auto drawing = [](const protocol& p) { return p.frames >= 20; };
         ASSERT_TRUE(wait_for_log(shell, "overview.log", drawing)) << shell.compositor_log();
         ASSERT_TRUE(shell.overview_shown());
         // Escape, which would end the saver had it the keyboard, is the shell's: it leaves the
