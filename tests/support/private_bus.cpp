@@ -1,13 +1,14 @@
 #include "support/private_bus.h"
 
 #include <chrono>
+#include <filesystem>
 
 namespace e2e {
 
 private_bus::private_bus() {
-    const std::string address_file = temporary_file("bus-address");
-    daemon = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, 600s, address_file,
-                   temporary_file("bus-log"));
+    address_file = temporary_file("bus-address");
+    log_file = temporary_file("bus-log");
+    daemon = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, 600s, address_file, log_file);
     // The address is printed, a line, once the bus listens.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -20,7 +21,11 @@ private_bus::private_bus() {
     }
 }
 
-private_bus::~private_bus() { stop(); }
+private_bus::~private_bus() {
+    stop();
+    std::filesystem::remove(address_file);
+    std::filesystem::remove(log_file);
+}
 
 void private_bus::stop() { e2e::stop(daemon); }
 

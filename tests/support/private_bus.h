@@ -28,6 +28,8 @@ public:
 
 private:
     process daemon;
+    std::string address_file;
+    std::string log_file;
     std::string where;
 };
 

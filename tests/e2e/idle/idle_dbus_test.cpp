@@ -2,13 +2,13 @@
 // GNOME's session manager on it, and a headless mutter on a bus of its own. The sources run in
 // idle_dbus_probe, which prints a line for each thing they tell; the clients are real ones: the
 // test's own connection, gdbus, gnome-session-inhibit, and mutter's RemoteDesktop for keys.
-#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,7 +50,10 @@ struct bus_probe {
     explicit bus_probe(const e2e::private_bus& bus)
         : out(e2e::temporary_file("probe")),
           process(e2e::spawn({IDLE_DBUS_PROBE}, {bus.session_variable()}, 300s, out, out)) {}
-    ~bus_probe() { e2e::stop(process); }
+    ~bus_probe() {
+        e2e::stop(process);
+        std::filesystem::remove(out);
+    }
 
     lines wait_for(std::size_t n) {
         return wait_for_lines(n, [this] { return e2e::file_bytes(out); });
