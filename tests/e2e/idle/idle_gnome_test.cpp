@@ -26,11 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using size = std::pair<int, int>;
 
-// The idle time, in seconds. A saver that a key ends may take a second to end under a sanitizer
-// on a loaded machine, and the watch does not show it again for an idle period that ran out
-// before the old one ended; two seconds keep that period longer.
-constexpr const char* idle_seconds = "2";
-// Two idle times: how long the test stays idle with an inhibit held before it looks.
+constexpr const char* idle_seconds = "1";
+// Several idle times: how long the test stays idle with an inhibit held before it looks.
 constexpr auto held_long = 4s;
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
@@ -102,6 +99,10 @@ TEST_F(idle_gnome, the_saver_comes_after_the_idle_time_goes_on_a_key_and_waits_f
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
     expect_saver_everywhere(0);
     ASSERT_TRUE(key_until_gone(watcher));
+    // The watch shows no second saver for an idle period that ran out while the first one was
+    // still ending (which takes seconds under a sanitizer on a loaded machine): the user moves
+    // the pointer once it has ended, and the idle time counts from there.
+    mutter.pointer_by(1, 0);
     std::size_t seen = log().size();
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
     expect_saver_everywhere(seen);
