@@ -1,5 +1,7 @@
 #include "programs/idle/idle_sources.h"
 
+#include "programs/idle/gnome_idle_monitor.h"
+#include "programs/idle/session_bus_inhibits.h"
 #include "programs/idle/wayland_idle_source.h"
 #include "programs/idle/x11_idle_source.h"
 
@@ -13,6 +15,7 @@ using opener = std::unique_ptr<posix::event_source> (*)(listener&, std::uint32_t
 // the first; GNOME's idle monitor comes before IDLETIME, which GNOME on Xorg has too.
 constexpr opener idle_openers[] = {
     open_wayland_idle,
+    open_gnome_idle,
     open_x11_idle,
 };
 
@@ -33,6 +36,7 @@ opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t
         opened.missing = "vellomar: no source of idle time: " + reasons;
         return opened;
     }
+    if (auto inhibits = open_session_bus_inhibits(to)) opened.sources.push_back(std::move(inhibits));
     for (const auto& source : opened.sources) loop.add_source(*source);
     return opened;
 }

@@ -1,0 +1,86 @@
+// GNOME's session manager's idle-inhibit flag (gnome_session_inhibit.h).
+#include "programs/idle/gnome_session_inhibit.h"
+
+#include <cstring>
+
+namespace idle {
+namespace {
+
+constexpr const char* manager_name = "org.gnome.SessionManager";
+constexpr const char* manager_path = "/org/gnome/SessionManager";
+// GsmInhibitorFlag's idle bit, as gnome-session-inhibit --inhibit idle sets it.
+constexpr std::uint32_t inhibit_idle = 8;
+
+}  // namespace
+
+gnome_session_inhibit::gnome_session_inhibit(session_bus& on, listener& reports) : bus(on), to(reports) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus.get(), &slot,
+                         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.gnome.SessionManager'",
+                         owner_changed, this) >= 0)
+        owners.reset(slot);
+    if (sd_bus_add_match(bus.get(), &slot,
+                         "type='signal',path='/org/gnome/SessionManager',interface='org.freedesktop.DBus.Properties',"
+                         "member='PropertiesChanged',arg0='org.gnome.SessionManager'",
+                         properties_changed, this) >= 0)
+        changes.reset(slot);
+    // After the matches, so that a session manager that comes meanwhile is not missed.
+    owner = bus.owner_of(manager_name);
+    if (!owner.empty()) read_actions();
+}
+
+int gnome_session_inhibit::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
+    auto& source = *static_cast<gnome_session_inhibit*>(self);
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+    if (sd_bus_message_read(signal, "sss", &name, &old_owner, &new_owner) < 0) return 0;
+    source.owner = new_owner;
+    if (source.owner.empty())
+        source.report(0);
+    else
+        source.read_actions();
+    return 0;
+}
+
+int gnome_session_inhibit::properties_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
+    auto& source = *static_cast<gnome_session_inhibit*>(self);
+    const char* sender = sd_bus_message_get_sender(signal);
+    if (source.owner.empty() || sender == nullptr || source.owner != sender) return 0;
+    const char* interface = nullptr;
+    if (sd_bus_message_read(signal, "s", &interface) < 0 ||
+        sd_bus_message_enter_container(signal, SD_BUS_TYPE_ARRAY, "{sv}") < 0)
+        return 0;
+    while (sd_bus_message_enter_container(signal, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
+        const char* property = nullptr;
+        if (sd_bus_message_read(signal, "s", &property) < 0) return 0;
+        std::uint32_t actions = 0;
+        if (std::strcmp(property, "InhibitedActions") == 0 && sd_bus_message_read(signal, "v", "u", &actions) >= 0)
+            source.report(actions);
+        else if (sd_bus_message_skip(signal, "v") < 0)
+            return 0;
+        if (sd_bus_message_exit_container(signal) < 0) return 0;
+    }
+    return 0;
+}
+
+void gnome_session_inhibit::read_actions() {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    std::uint32_t actions = 0;
+    if (sd_bus_get_property_trivial(bus.get(), owner.c_str(), manager_path, manager_name, "InhibitedActions", &error,
+                                    'u', &actions) >= 0)
+        report(actions);
+    else if (!sd_bus_is_open(bus.get()))
+        bus.report_lost();
+    sd_bus_error_free(&error);
+}
+
+void gnome_session_inhibit::report(std::uint32_t actions) {
+    const bool now = (actions & inhibit_idle) != 0;
+    if (now == inhibited) return;
+    inhibited = now;
+    to.inhibited_changed("gnome-session", now);
+}
+
+}  // namespace idle

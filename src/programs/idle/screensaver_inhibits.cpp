@@ -1,0 +1,25 @@
+// The inhibits of org.freedesktop.ScreenSaver's callers (screensaver_inhibits.h).
+#include "programs/idle/screensaver_inhibits.h"
+
+namespace idle {
+
+// Cookies count up and wrap past 0; a caller that never gives one back keeps it from being reused.
+std::uint32_t screensaver_inhibits::add(std::string_view caller) {
+    do ++last;
+    while (last == 0 || held.contains(last));
+    held.emplace(last, caller);
+    return last;
+}
+
+bool screensaver_inhibits::remove(std::uint32_t cookie, std::string_view caller) {
+    const auto found = held.find(cookie);
+    if (found == held.end() || found->second != caller) return false;
+    held.erase(found);
+    return true;
+}
+
+void screensaver_inhibits::drop_caller(std::string_view caller) {
+    std::erase_if(held, [caller](const auto& inhibit) { return inhibit.second == caller; });
+}
+
+}  // namespace idle
