@@ -26,11 +26,15 @@ bool watch_plan::inhibited_changed(std::string_view who, bool inhibited) {
     return show_now();
 }
 
-std::string watch_plan::saver_ended(int status) {
+watch_plan::ending watch_plan::saver_ended(int status) {
     running = false;
-    if (status == 0) return {};
-    return "vellomar: the saver ended with status " + std::to_string(status) +
-           "; it shows again after the next idle time";
+    ending e;
+    if (status != 0) {
+        e.line = "vellomar: the saver ended with status " + std::to_string(status) +
+                 "; it shows again after the next idle time";
+    }
+    e.show = show_now();
+    return e;
 }
 
 int status_of(int raw) {

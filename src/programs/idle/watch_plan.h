@@ -14,9 +14,15 @@ public:
     // Each says whether the watcher starts the saver now; when it does, the plan counts it running.
     bool idle_changed(bool idle);
     bool inhibited_changed(std::string_view who, bool inhibited);
-    // The saver ended with status (an exit code, or 128 + n for signal n); returns the line the
-    // watcher prints, empty for an end on input.
-    std::string saver_ended(int status);
+    // What the saver's end means: the line the watcher prints, empty for an end on input, and
+    // whether the saver starts again now, as when the user came back and went idle again while
+    // a saver was still ending.
+    struct ending {
+        std::string line;
+        bool show = false;
+    };
+    // The saver ended with status (an exit code, or 128 + n for signal n).
+    ending saver_ended(int status);
 
     bool saver_running() const { return running; }
 

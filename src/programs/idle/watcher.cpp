@@ -33,8 +33,9 @@ public:
     }
 
     void ended(int status) {
-        const std::string line = plan.saver_ended(status);
-        if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+        const watch_plan::ending e = plan.saver_ended(status);
+        if (!e.line.empty()) std::fprintf(stderr, "%s\n", e.line.c_str());
+        act(e.show);
     }
 
     void end() {

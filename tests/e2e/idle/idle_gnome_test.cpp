@@ -99,10 +99,6 @@ TEST_F(idle_gnome, the_saver_comes_after_the_idle_time_goes_on_a_key_and_waits_f
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
     expect_saver_everywhere(0);
     ASSERT_TRUE(key_until_gone(watcher));
-    // The watch shows no second saver for an idle period that ran out while the first one was
-    // still ending (which takes seconds under a sanitizer on a loaded machine): the user moves
-    // the pointer once it has ended, and the idle time counts from there.
-    mutter.pointer_by(1, 0);
     std::size_t seen = log().size();
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
     expect_saver_everywhere(seen);

@@ -369,10 +369,12 @@ TEST(idle_watch_alone, a_session_without_a_source_of_idle_time_is_one_line_and_2
     std::filesystem::remove(runtime);
     std::filesystem::create_directory(runtime);
     const command_result alone =
-        run({VELLOMAR, "--idle", "1"}, {"WAYLAND_DISPLAY=", "DISPLAY=", "XDG_RUNTIME_DIR=" + runtime});
+        run({VELLOMAR, "--idle", "1"},
+            {"WAYLAND_DISPLAY=", "DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=" + runtime});
     std::filesystem::remove_all(runtime);
     EXPECT_EQ(alone.status, 255);
-    EXPECT_EQ(alone.err, "vellomar: no source of idle time: WAYLAND_DISPLAY is not set, DISPLAY is not set\n");
+    EXPECT_EQ(alone.err,
+              "vellomar: no source of idle time: WAYLAND_DISPLAY is not set, no session bus, DISPLAY is not set\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(worlds, idle_watch, ::testing::Values("xvfb", "sway", "kwin"),

@@ -14,7 +14,8 @@
 namespace {
 
 // An event: "idle", "active", "hold NAME", "release NAME", "end STATUS". What follows it: "show"
-// (the saver starts), "-" (nothing), or the line printed for the saver's end.
+// (the saver starts), "-" (nothing), or the line printed for the saver's end (", show" after it
+// when the saver starts again too).
 std::string apply(idle::watch_plan& plan, const std::string& event) {
     bool show = false;
     if (event == "idle") {
@@ -26,8 +27,9 @@ std::string apply(idle::watch_plan& plan, const std::string& event) {
     } else if (event.starts_with("release ")) {
         show = plan.inhibited_changed(event.substr(8), false);
     } else if (event.starts_with("end ")) {
-        const std::string line = plan.saver_ended(std::stoi(event.substr(4)));
-        return line.empty() ? "-" : line;
+        const idle::watch_plan::ending e = plan.saver_ended(std::stoi(event.substr(4)));
+        if (e.line.empty()) return e.show ? "show" : "-";
+        return e.show ? e.line + ", show" : e.line;
     } else {
         ADD_FAILURE() << "no such event: " << event;
     }
@@ -66,8 +68,12 @@ TEST(watch_plan, shows_the_saver_as_idle_inhibitors_and_the_savers_ends_come) {
          {{"idle", "show"}, {"hold a", "-"}, {"release a", "-"}, {"end 0", "-"}}},
         {"held during the saver, still held at the next idle",
          {{"idle", "show"}, {"hold a", "-"}, {"active", "-"}, {"end 0", "-"}, {"idle", "-"}, {"release a", "show"}}},
-        {"active and idle while the saver runs: no second saver",
-         {{"idle", "show"}, {"active", "-"}, {"idle", "-"}, {"end 0", "-"}}},
+        {"active and idle while the saver runs: no second saver, and a new one once it has ended",
+         {{"idle", "show"}, {"active", "-"}, {"idle", "-"}, {"end 0", "show"}}},
+        {"a crash after the user came back and went idle: its line, and shown again",
+         {{"idle", "show"}, {"active", "-"}, {"idle", "-"}, {"end 139", crashed_11 + ", show"}}},
+        {"ended while idle again but held: nothing until the release",
+         {{"idle", "show"}, {"active", "-"}, {"idle", "-"}, {"hold a", "-"}, {"end 0", "-"}, {"release a", "show"}}},
     };
     for (const auto& c : cases) {
         idle::watch_plan plan;
