@@ -27,6 +27,13 @@ std::optional<std::vector<std::string>> wayland_message(const std::string& line,
 
 int number_in(const std::string& argument) { return std::stoi(argument.substr(argument.rfind('@') + 1)); }
 
+std::optional<std::pair<int, int>> buffer_size(const std::string& line) {
+    // create_buffer(new id wl_buffer@N, OFFSET, WIDTH, HEIGHT, STRIDE, FORMAT)
+    const auto a = wayland_message(line, "-> wl_shm_pool", "create_buffer");
+    if (!a || a->size() < 4) return std::nullopt;
+    return std::pair{number_in((*a)[2]), number_in((*a)[3])};
+}
+
 void answered_frames::read(const std::string& line) {
     if (const auto a = wayland_message(line, "-> wl_surface", "frame"); a && a->size() == 1) {
         asked.insert(number_in((*a)[0]));

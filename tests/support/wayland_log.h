@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -17,6 +18,10 @@ std::optional<std::vector<std::string>> wayland_message(const std::string& line,
 
 // A number as the log writes it, or an object's ("new id wl_callback@25", "wl_output@9").
 int number_in(const std::string& argument);
+
+// The size of the shared-memory buffer that the line's wl_shm_pool.create_buffer makes (Mesa's
+// software EGL makes its buffers so), or nothing for another line.
+std::optional<std::pair<int, int>> buffer_size(const std::string& line);
 
 // The frame callbacks that the compositor answered, of those the client asked with
 // wl_surface.frame: not the callbacks of its round trips.

@@ -20,35 +20,25 @@
 
 #include "support/mutter_session.h"
 #include "support/processes.h"
+#include "support/wait_until.h"
+#include "support/wayland_log.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using size = std::pair<int, int>;
+using support::wait_until;
 
 constexpr const char* idle_seconds = "1";
 // Several idle times: how long the test stays idle with an inhibit held before it looks.
 constexpr auto held_long = 4s;
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // The sizes of the shared-memory buffers the saver made, in the WAYLAND_DEBUG text given.
 std::set<size> buffer_sizes(const std::string& text) {
     std::set<size> sizes;
-    const std::string request = ".create_buffer(new id wl_buffer@";
-    for (std::size_t at = text.find(request); at != std::string::npos; at = text.find(request, at + 1)) {
-        // create_buffer(new id wl_buffer@N, offset, width, height, stride, format)
-        std::istringstream fields(text.substr(text.find(',', at) + 1, 64));
-        int offset = 0, width = 0, height = 0;
-        char comma = 0;
-        if (fields >> offset >> comma >> width >> comma >> height) sizes.insert({width, height});
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto made = support::buffer_size(line)) sizes.insert(*made);
     }
     return sizes;
 }

@@ -23,24 +23,20 @@
 
 #include "support/kwin_session.h"
 #include "support/sway_session.h"
+#include "support/wait_until.h"
+#include "support/wayland_log.h"
 #include "support/x11_session.h"
 
 namespace e2e {
 namespace {
 
+using support::buffer_size;
+using support::wait_until;
+
 // The idle time of the tests, in seconds: short, as a test's whole run is.
 constexpr const char* idle_seconds = "1";
 // How long the user stays idle with an inhibitor held before the test looks: several idle times.
 constexpr auto held_long = 4s;
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
 
 // A world the watch runs in: its server, its input, its inhibitor and what the saver looks like.
 class world {
@@ -190,20 +186,6 @@ private:
     std::map<std::string, process> watches;
     process holder;
 };
-
-// The lines of the request that makes a buffer, "-> wl_shm_pool@N.create_buffer(new id
-// wl_buffer@M, OFFSET, WIDTH, HEIGHT, STRIDE, FORMAT)", as WAYLAND_DEBUG writes them: its size.
-std::optional<std::pair<int, int>> buffer_size(const std::string& line) {
-    const std::size_t at = line.find(".create_buffer(");
-    if (at == std::string::npos || line.find("-> wl_shm_pool@") == std::string::npos) return std::nullopt;
-    std::vector<std::string> arguments;
-    std::string rest = line.substr(at + 15);
-    for (std::size_t comma; (comma = rest.find(", ")) != std::string::npos; rest.erase(0, comma + 2)) {
-        arguments.push_back(rest.substr(0, comma));
-    }
-    if (arguments.size() < 4) return std::nullopt;
-    return std::pair{std::stoi(arguments[2]), std::stoi(arguments[3])};
-}
 
 class kwin_world final : public world {
 public:

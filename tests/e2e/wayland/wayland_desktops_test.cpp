@@ -81,9 +81,7 @@ drawn read_protocol(const std::string& log, const role_request& role) {
         if (const auto a = support::wayland_message(line, "-> " + role.object, role.name)) {
             if (role.layer < 0 || (a->size() > 3 && (*a)[3] == std::to_string(role.layer))) ++d.roles;
         }
-        if (const auto a = support::wayland_message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
-            d.buffer_sizes.insert({support::number_in((*a)[2]), support::number_in((*a)[3])});
-        }
+        if (const auto size = support::buffer_size(line)) d.buffer_sizes.insert(*size);
         frames.read(line);
         if (const auto a = support::wayland_message(line, "] wp_fractional_scale_v1", "preferred_scale"); a && a->size() == 1) {
             d.preferred_scales.insert(support::number_in((*a)[0]));

@@ -49,9 +49,7 @@ protocol read_protocol(const std::string& log) {
         if (const auto a = wayland_message(line, "] xdg_toplevel", "configure"); a && a->size() == 3) {
             p.configured.insert({number_in((*a)[0]), number_in((*a)[1])});
         }
-        if (const auto a = wayland_message(line, "-> wl_shm_pool", "create_buffer"); a && a->size() > 3) {
-            p.buffers.insert({number_in((*a)[2]), number_in((*a)[3])});
-        }
+        if (const auto size = support::buffer_size(line)) p.buffers.insert(*size);
         if (wayland_message(line, "-> xdg_toplevel", "set_fullscreen")) ++p.full_screens;
         frames.read(line);
     }
