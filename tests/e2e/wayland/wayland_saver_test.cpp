@@ -198,7 +198,7 @@ bool wait_for_children(pid_t parent, std::size_t count) {
     return false;
 }
 
-TEST_F(wayland_saver, an_output_added_changed_and_removed_during_full_screen_gets_a_saver_of_its_size_or_none) {
+TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_screen_gets_a_saver_of_its_size_or_none) {
     saver = sway->start({VELLOMAR, "/s"}, "saver.log");
     ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
     const std::string added = sway->add_output(800, 0, 640, 480, 1);
@@ -228,6 +228,9 @@ TEST_F(wayland_saver, an_output_added_changed_and_removed_during_full_screen_get
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
     EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
+    // Back, it is a new output of the same name.
+    ASSERT_EQ(sway->swaymsg({"output", added, "enable"}).status, 0);
+    EXPECT_TRUE(wait_for_centred_figure(*sway, added, 1024, 768)) << "the output enabled again showed no saver";
 }
 
 TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_ends_it_with_0) {
