@@ -228,7 +228,7 @@ TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_scree
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
     EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
-    // Back, it is a new output of the same name.
+    // Enabled again, it shows the saver again.
     ASSERT_EQ(sway->swaymsg({"output", added, "enable"}).status, 0);
     EXPECT_TRUE(wait_for_centred_figure(*sway, added, 1024, 768)) << "the output enabled again showed no saver";
 }
