@@ -220,9 +220,9 @@ TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_scree
         std::vector<std::string> command = {"output", added};
         command.insert(command.end(), c.command.begin(), c.command.end());
         ASSERT_EQ(sway->swaymsg(command).status, 0) << c.change;
-        EXPECT_TRUE(wait_for_centred_figure(*sway, added, c.width, c.height)) << c.change << "\n" << sway->log_text("saver.log");
+        ASSERT_TRUE(wait_for_centred_figure(*sway, added, c.width, c.height)) << c.change << "\n" << sway->log_text("saver.log");
         // One saver for each output, the old one ended.
-        EXPECT_TRUE(wait_for_children(supervisor_pid(), 2)) << c.change;
+        ASSERT_TRUE(wait_for_children(supervisor_pid(), 2)) << c.change;
     }
 
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
