@@ -124,6 +124,8 @@ void sway_session::pointer_to(int x, int y, int layout_width, int layout_height)
 
 void sway_session::pointer_by(int dx, int dy) { move_pointer("relative " + std::to_string(dx) + " " + std::to_string(dy)); }
 
+void sway_session::click(std::uint32_t code) { move_pointer("click " + std::to_string(code)); }
+
 std::optional<int> sway_session::key_until_exit(process& p, const std::string& text) const {
     for (int wait_ms = 100; wait_ms <= 6400; wait_ms *= 2) {
         const command_result typed = run(as_user({"wtype", "-s", std::to_string(wait_ms), text}));

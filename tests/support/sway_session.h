@@ -3,6 +3,7 @@
 // its outputs, screenshots (grim), keys (wtype) and a pointer (wayland_pointer, the
 // virtual-pointer client beside this file).
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     void add_pointer();
     void pointer_to(int x, int y, int layout_width, int layout_height);
     void pointer_by(int dx, int dy);
+    // Presses and releases the button of that evdev code (BTN_LEFT is 0x110).
+    void click(std::uint32_t code);
     // Types the text with wtype until the process has ended; returns its status, or nothing when
     // it runs on. wtype's keyboard is a device of its own that comes and goes with each run, and
     // the saver binds it once the seat announces it, which may be after wtype's key: so each try

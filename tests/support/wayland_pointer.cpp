@@ -1,8 +1,8 @@
 // A pointer device for a headless seat, through the virtual-pointer protocol: `wayland_pointer
 // COMMANDS DONE` makes the device, writes "ready" to the file DONE, then reads commands from the
 // pipe COMMANDS: "absolute X Y WIDTH HEIGHT" puts the pointer at X, Y of a layout WIDTH by
-// HEIGHT, "relative DX DY" moves it by DX, DY. Once the compositor has handled each, it adds a
-// line to DONE. The device lives as long as the program, so that the seat keeps its pointer.
+// HEIGHT, "relative DX DY" moves it by DX, DY, "click CODE" presses and releases the button of that
+// evdev code. Once the compositor has handled each, it adds a line to DONE. The device lives as long as the program, so that the seat keeps its pointer.
 #include <time.h>
 #include <wayland-client.h>
 
@@ -70,6 +70,12 @@ int main(int argc, char** argv) {
             int dx = 0, dy = 0;
             commands >> dx >> dy;
             zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(dx), wl_fixed_from_int(dy));
+        } else if (how == "click") {
+            std::uint32_t code = 0;
+            commands >> code;
+            zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, WL_POINTER_BUTTON_STATE_PRESSED);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            zwlr_virtual_pointer_v1_button(pointer, now_ms(), code, WL_POINTER_BUTTON_STATE_RELEASED);
         } else {
             return 2;
         }

@@ -91,11 +91,53 @@ bool ends(pid_t pid, std::chrono::seconds limit) {
     return false;
 }
 
-TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_and_a_key_ends_it) {
+// Polls until the output's picture, of that many pixels, has the figure at its centre.
+std::optional<picture> wait_for_centred_figure(const sway_session& sway, const std::string& output, int width, int height) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (const auto p = sway.shot(output); p && p->width == width && p->height == height && shows_figure(*p)) {
+            const figure f = measure_figure(*p);
+            if (std::abs(f.centre_x - width / 2.0) <= 6.0 && std::abs(f.centre_y - height / 2.0) <= 6.0) return p;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+}
+
+// Whether the tree lists the saver's -window, or lists it full screen.
+bool lists_window(const sway_session& sway, bool full_screen) {
+    const std::string tree = sway.tree();
+    return tree.find(R"("app_id": "vellomar")") != std::string::npos &&
+           (!full_screen || tree.find(R"("fullscreen_mode": 1)") != std::string::npos);
+}
+
+bool wait_for_window(const sway_session& sway, bool full_screen) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (lists_window(sway, full_screen)) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Whether the process is gone, reaped by its parent.
+bool gone(pid_t pid) { return file_bytes("/proc/" + std::to_string(pid) + "/stat").empty(); }
+
+TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_over_a_full_screen_window_and_a_key_ends_it) {
     // Beside HEADLESS-1 (800x600), an output of 1280x720 pixels at scale 2: 640x360 in the layout.
     const std::string second = sway->add_output(800, 0, 1280, 720, 2);
+    // A seat with a pointer as well as the keyboard, and a full-screen window on HEADLESS-1 (the
+    // saver's own -window, whose small figure lies in its corner): /s lies above it and takes the
+    // keyboard from it.
+    sway->add_pointer();
+    process window = sway->start({VELLOMAR, "-window", "-geometry", "200x100"}, "window.log");
+    ASSERT_TRUE(wait_for_window(*sway, false)) << sway->log_text("window.log");
+    ASSERT_EQ(sway->swaymsg({"[app_id=vellomar]", "fullscreen", "enable"}).status, 0);
+    ASSERT_TRUE(wait_for_window(*sway, true)) << sway->tree();
+
     saver = sway->start({VELLOMAR, "/s"}, "saver.log");
-    const auto first_shot = sway->wait_for_figure("HEADLESS-1");
+    // Until the saver covers it, the output shows the window's figure in its corner.
+    const auto first_shot = wait_for_centred_figure(*sway, "HEADLESS-1", 800, 600);
     const auto second_shot = sway->wait_for_figure(second);
     ASSERT_TRUE(first_shot) << sway->tree();
     ASSERT_TRUE(second_shot);
@@ -111,12 +153,18 @@ TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_a
     EXPECT_GT(edge_sharpness(*second_shot), 0.7 * edge_sharpness(*first_shot));
     EXPECT_LT(std::abs(pixel_doubling(*second_shot)), 0.1);
 
+    // The key reaches one output's saver; the saver on the other ends with it, before the
+    // supervisor does.
+    const std::vector<pid_t> children = children_of(supervisor_pid());
+    ASSERT_EQ(children.size(), 2u);
     const std::optional<int> status = sway->key_until_exit(saver, "a");
     ASSERT_TRUE(status) << "a key did not end /s";
     EXPECT_EQ(*status, 0);
+    for (const pid_t child : children) EXPECT_TRUE(gone(child)) << "the child " << child << " outlived the supervisor";
+    stop(window);
 }
 
-TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_five_ends_it) {
+TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_five_or_a_click_ends_it) {
     // The pointer stands at the output's centre, where it enters the saver's surface.
     sway->add_pointer();
     sway->pointer_to(400, 300, 800, 600);
@@ -127,12 +175,30 @@ TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3));
     EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "a move of 2 pixels ended /s";
     sway->pointer_by(3, 0);
-    const std::optional<int> status = wait_for_exit(saver, 60s);
-    ASSERT_TRUE(status) << "a move of 5 pixels did not end /s";
-    EXPECT_EQ(*status, 0);
+    const std::optional<int> moved = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(moved) << "a move of 5 pixels did not end /s";
+    EXPECT_EQ(*moved, 0);
+
+    // Again, and the left button where the pointer stands.
+    saver = sway->start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    sway->click(0x110);
+    const std::optional<int> clicked = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(clicked) << "a click did not end /s";
+    EXPECT_EQ(*clicked, 0);
 }
 
-TEST_F(wayland_saver, an_output_added_during_full_screen_shows_the_figure_and_one_removed_leaves_the_others) {
+// Polls until the process has that many children.
+bool wait_for_children(pid_t parent, std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (children_of(parent).size() == count) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_screen_gets_a_saver_of_its_size_or_none) {
     saver = sway->start({VELLOMAR, "/s"}, "saver.log");
     ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
     const std::string added = sway->add_output(800, 0, 640, 480, 1);
@@ -140,9 +206,31 @@ TEST_F(wayland_saver, an_output_added_during_full_screen_shows_the_figure_and_on
     ASSERT_TRUE(shot) << "the added output " << added << " never showed the figure\n" << sway->log_text("saver.log") << sway->swaymsg({"-t", "get_outputs"}).out;
     expect_centred(*shot, added);
 
+    // A saver that kept its old size would lie in the corner of the output's new picture.
+    const struct {
+        const char* change;
+        std::vector<std::string> command;
+        int width;  // the output's picture, in pixels
+        int height;
+    } changes[] = {
+        {"a new mode", {"res", "1024x768"}, 1024, 768},
+        {"a new scale", {"scale", "2"}, 1024, 768},
+    };
+    for (const auto& c : changes) {
+        std::vector<std::string> command = {"output", added};
+        command.insert(command.end(), c.command.begin(), c.command.end());
+        ASSERT_EQ(sway->swaymsg(command).status, 0) << c.change;
+        ASSERT_TRUE(wait_for_centred_figure(*sway, added, c.width, c.height)) << c.change << "\n" << sway->log_text("saver.log");
+        // One saver for each output, the old one ended.
+        ASSERT_TRUE(wait_for_children(supervisor_pid(), 2)) << c.change;
+    }
+
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
     EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
+    // Enabled again, it shows the saver again.
+    ASSERT_EQ(sway->swaymsg({"output", added, "enable"}).status, 0);
+    EXPECT_TRUE(wait_for_centred_figure(*sway, added, 1024, 768)) << "the output enabled again showed no saver";
 }
 
 TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_ends_it_with_0) {
@@ -205,39 +293,45 @@ bool window_shows_figure(const sway_session& sway) {
 
 // SIGTERM and SIGINT are the usual end of a saver: every mode gives back its surfaces and
 // contexts and ends with 0, and so does a child of the supervisor, whose own end of 0 the
-// supervisor takes as the saver's.
-TEST_F(wayland_saver, sigterm_and_sigint_end_every_mode_and_a_child_with_0) {
+// supervisor takes as the saver's. A child killed outright ends the saver with its status, as a
+// shell gives it: 128 + 9.
+TEST_F(wayland_saver, sigterm_and_sigint_end_every_mode_and_a_child_with_0_and_a_killed_child_with_137) {
     const struct {
         std::vector<std::string> arguments;
         bool to_a_child;
-    } modes[] = {
-        {{"/s"}, false},
-        {{"--background"}, false},
-        {{"-window", "-geometry", "200x100"}, false},
-        {{"/s"}, true},
+        int signal;
+        int status;
+    } cases[] = {
+        {{"/s"}, false, SIGTERM, 0},
+        {{"--background"}, false, SIGTERM, 0},
+        {{"-window", "-geometry", "200x100"}, false, SIGTERM, 0},
+        {{"/s"}, true, SIGTERM, 0},
+        {{"/s"}, false, SIGINT, 0},
+        {{"--background"}, false, SIGINT, 0},
+        {{"-window", "-geometry", "200x100"}, false, SIGINT, 0},
+        {{"/s"}, true, SIGINT, 0},
+        {{"/s"}, true, SIGKILL, 137},
     };
-    for (const int signal : {SIGTERM, SIGINT}) {
-        for (const auto& mode : modes) {
-            const std::string named = mode.arguments.front() + (mode.to_a_child ? "'s child" : "") + " on signal " +
-                                      std::to_string(signal);
-            std::vector<std::string> argv = {VELLOMAR};
-            argv.insert(argv.end(), mode.arguments.begin(), mode.arguments.end());
-            saver = sway->start(argv, "saver.log");
-            // A small window's figure is too small for the output's picture to show it: it draws.
-            const bool drawing = mode.arguments.front() == "-window" ? sway->wait_for_frames("HEADLESS-1", 3)
-                                                                      : sway->wait_for_figure("HEADLESS-1").has_value();
-            ASSERT_TRUE(drawing) << named << "\n" << sway->log_text("saver.log");
-            if (mode.to_a_child) {
-                const std::vector<pid_t> children = children_of(supervisor_pid());
-                ASSERT_EQ(children.size(), 1u) << named;
-                ::kill(children.front(), signal);
-            } else {
-                sway->signal("saver.log", signal);
-            }
-            const std::optional<int> status = wait_for_exit(saver, 60s);
-            ASSERT_TRUE(status) << named << " did not end";
-            EXPECT_EQ(*status, 0) << named << "\n" << sway->log_text("saver.log");
+    for (const auto& c : cases) {
+        const std::string named = c.arguments.front() + (c.to_a_child ? "'s child" : "") + " on signal " +
+                                  std::to_string(c.signal);
+        std::vector<std::string> argv = {VELLOMAR};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        saver = sway->start(argv, "saver.log");
+        // A small window's figure is too small for the output's picture to show it: it draws.
+        const bool drawing = c.arguments.front() == "-window" ? sway->wait_for_frames("HEADLESS-1", 3)
+                                                               : sway->wait_for_figure("HEADLESS-1").has_value();
+        ASSERT_TRUE(drawing) << named << "\n" << sway->log_text("saver.log");
+        if (c.to_a_child) {
+            const std::vector<pid_t> children = children_of(supervisor_pid());
+            ASSERT_EQ(children.size(), 1u) << named;
+            ::kill(children.front(), c.signal);
+        } else {
+            sway->signal("saver.log", c.signal);
         }
+        const std::optional<int> status = wait_for_exit(saver, 60s);
+        ASSERT_TRUE(status) << named << " did not end";
+        EXPECT_EQ(*status, c.status) << named << "\n" << sway->log_text("saver.log");
     }
 }
 

@@ -1,6 +1,7 @@
 // vellomar /s where the compositor lacks what sway offers: cage, which has no layer shell and
 // first configures its full-screen toplevel as 0x0; and sway seen through registry_filter, which
-// hides xdg-output (and, in one case, wl_output's own names too).
+// hides xdg-output (and, in one case, wl_output's own names too), or the layer shell, as GNOME
+// has none: then /s is a full-screen toplevel on each of two outputs.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,12 +50,13 @@ struct hidden_globals {
 
 void PrintTo(const hidden_globals& c, std::ostream* out) { *out << c.name; }
 
-class wayland_without_xdg_output : public ::testing::TestWithParam<hidden_globals> {};
+class wayland_through_registry_filter : public ::testing::TestWithParam<hidden_globals> {};
 
-TEST_P(wayland_without_xdg_output, full_screen_covers_each_output_and_a_key_ends_it) {
+TEST_P(wayland_through_registry_filter, full_screen_covers_each_output_and_a_key_ends_it) {
     sway_session sway(wayland_user);
     if (sway.unavailable()) GTEST_SKIP() << *sway.unavailable();
-    // Scale 2: without xdg-output the size in surface coordinates comes from the mode and scale.
+    // Scale 2: without xdg-output the size in surface coordinates comes from the mode and scale;
+    // a toplevel's buffer is drawn at that scale too.
     const std::string second = sway.add_output(800, 0, 1280, 720, 2);
     std::vector<std::string> filter = {REGISTRY_FILTER, sway.runtime_folder() + "/" + sway.display(),
                                        sway.runtime_folder() + "/filtered", sway.log_path("filter.ready")};
@@ -83,10 +85,11 @@ TEST_P(wayland_without_xdg_output, full_screen_covers_each_output_and_a_key_ends
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, wayland_without_xdg_output,
+    cases, wayland_through_registry_filter,
     // wl_output names its outputs from version 4 on; before, only the globals tell them apart.
     ::testing::Values(hidden_globals{"names_from_wl_output", {"zxdg_output_manager_v1=0"}},
-                      hidden_globals{"names_from_the_globals", {"zxdg_output_manager_v1=0", "wl_output=3"}}),
+                      hidden_globals{"names_from_the_globals", {"zxdg_output_manager_v1=0", "wl_output=3"}},
+                      hidden_globals{"no_layer_shell", {"zwlr_layer_shell_v1=0"}}),
     [](const ::testing::TestParamInfo<hidden_globals>& c) { return c.param.name; });
 
 }  // namespace
