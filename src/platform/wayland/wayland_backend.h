@@ -12,9 +12,9 @@
 
 namespace wayland {
 
-// A saver under the supervisor leaves the report of a lost compositor to it, which sees the loss
-// too: one line for the fault, not one per output.
-void leave_loss_report_to_supervisor();
+// A saver under the supervisor, or a supervisor under the idle watch, leaves the report of a lost
+// compositor to its parent, which sees the loss too: one line for the fault, not one per process.
+void leave_loss_report_to_parent();
 
 // Connects to the compositor that WAYLAND_DISPLAY names, once; false when there is none.
 bool connect();

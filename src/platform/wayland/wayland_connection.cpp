@@ -72,13 +72,13 @@ const wl_registry_listener registry_listener{global_added, global_removed};
 }  // namespace
 
 namespace {
-bool loss_reported_by_supervisor = false;
+bool loss_reported_by_parent = false;
 }  // namespace
 
-void leave_loss_report_to_supervisor() { loss_reported_by_supervisor = true; }
+void leave_loss_report_to_parent() { loss_reported_by_parent = true; }
 
 void connection_lost() {
-    if (loss_reported_by_supervisor) _exit(255);
+    if (loss_reported_by_parent) _exit(255);
     const char* name = std::getenv("WAYLAND_DISPLAY");
     const int error = wl.display != nullptr ? wl_display_get_error(wl.display) : 0;
     std::fprintf(stderr, "vellomar: lost the connection to the Wayland compositor %s%s\n", name != nullptr ? name : "",

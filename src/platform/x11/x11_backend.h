@@ -6,6 +6,10 @@
 
 namespace x11 {
 
+// A saver under the idle watch leaves the report of a lost X server to it, which sees the loss
+// too: one line for the fault, not one per process.
+void leave_loss_report_to_parent();
+
 // Connects to the X server of DISPLAY once; false when there is none.
 bool open_display();
 std::uint32_t root_window();

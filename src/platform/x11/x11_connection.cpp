@@ -23,9 +23,12 @@ int note_error(Display*, XErrorEvent*) {
     return 0;
 }
 
+bool loss_reported_by_parent = false;
+
 // Xlib's own handler would end the process through exit(), running the static destructors and
 // the GL driver's clean-up against a server that is gone while the pacing thread runs on.
 int connection_lost(Display* lost) {
+    if (loss_reported_by_parent) _exit(255);
     std::fprintf(stderr, "vellomar: lost the connection to the X server %s\n", DisplayString(lost));
     _exit(255);
 }
@@ -40,6 +43,8 @@ Atom delete_window_atom = None;
 bool request_failed = false;
 
 Window root() { return DefaultRootWindow(display); }
+
+void leave_loss_report_to_parent() { loss_reported_by_parent = true; }
 
 bool open_display() {
     if (display == nullptr) {

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/posix/command_line.h"
 #include "platform/x11/x11_backend.h"
+#include "programs/common/loss_reporter.h"
 #include "programs/common/own_path.h"
 #include "programs/hack/hack_options.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
                              "WAYLAND_DISPLAY names none%s\n", plan.x11 ? " that --x11 lets it use" : "");
         return -1;
     }
+    if (programs::parent_reports_loss()) x11::leave_loss_report_to_parent();
     if (plan.needs_display && !x11::open_display()) {
         std::fprintf(stderr, "vellomar: cannot open the X display\n");
         return -1;

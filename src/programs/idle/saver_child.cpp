@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "programs/common/loss_reporter.h"
 #include "programs/idle/watch_plan.h"
 
 namespace idle {
@@ -33,6 +36,8 @@ bool saver_child::start() {
         signal(SIGPIPE, SIG_DFL);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(0);
+        // The watcher says in one line that the display is gone; the saver need not too.
+        setenv(programs::loss_reporter_variable, std::to_string(parent).c_str(), 1);
         execl(program.c_str(), program.c_str(), "/s", static_cast<char*>(nullptr));
         std::fprintf(stderr, "vellomar: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
         _exit(255);

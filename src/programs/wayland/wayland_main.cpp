@@ -15,6 +15,7 @@
 #include "host/entry_and_modes.h"
 #include "platform/posix/command_line.h"
 #include "platform/wayland/wayland_backend.h"
+#include "programs/common/loss_reporter.h"
 #include "programs/common/option_values.h"
 #include "programs/common/own_path.h"
 #include "programs/wayland/supervisor.h"
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         const char* supervisor_pid = std::getenv(supervisor::supervisor_variable);
         if (supervisor_pid == nullptr || std::to_string(getppid()) != supervisor_pid) return 0;
-        wayland::leave_loss_report_to_supervisor();
+        wayland::leave_loss_report_to_parent();
+    } else if (programs::parent_reports_loss()) {
+        wayland::leave_loss_report_to_parent();
     }
     if (!wayland::connect()) {
         // A compositor gone as the child starts: the supervisor sees it too and says so.

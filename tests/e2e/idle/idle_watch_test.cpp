@@ -339,10 +339,16 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
     }
     w->expect_saver_everywhere();
 
+    // One line for the fault: the saver, which loses its display too, leaves it to the watch.
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
     const std::string log = w->watch_log("watch.log");
-    EXPECT_NE(log.find(w->lost_line()), std::string::npos) << log;
+    std::string lines;
+    std::istringstream all(log);
+    for (std::string line; std::getline(all, line);) {
+        if (line.starts_with("vellomar:")) lines += line + "\n";
+    }
+    EXPECT_EQ(lines, w->lost_line()) << log;
 }
 
 // No server at all: one line that says what the watch looked for, and 255.
