@@ -79,13 +79,16 @@ desktop='HKCU\Control Panel\Desktop'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellomar'
 previous='C:\windows\system32\previous.scr'
 
+# The registry through reg.exe of the system's own kind: on 64-bit Windows the 64-bit one, which
+# runs natively where a 32-bit one runs under qemu, some seconds a call; /reg:32 reads the view
+# that the 32-bit installer writes.
 # "TYPE DATA" of a registry value, nothing when it is absent.
 reg_value() {
-    timeout 120 wine reg query "$1" /v "$2" "${@:3}" </dev/null 2>>"$work/reg.log" |
+    timeout 120 "$loader" reg query "$1" /v "$2" "${@:3}" </dev/null 2>>"$work/reg.log" |
         tr -d '\r' | awk -F '    ' -v name="$2" '$2 == name { print $3 " " $4 }'
 }
-reg_set() { timeout 120 wine reg add "$desktop" /v "$1" /d "$2" /f </dev/null >>"$work/reg.log" 2>&1 || fail "reg add $1"; }
-reg_unset() { timeout 120 wine reg delete "$desktop" /v "$1" /f </dev/null >>"$work/reg.log" 2>&1; }
+reg_set() { timeout 120 "$loader" reg add "$desktop" /v "$1" /d "$2" /f </dev/null >>"$work/reg.log" 2>&1 || fail "reg add $1"; }
+reg_unset() { timeout 120 "$loader" reg delete "$desktop" /v "$1" /f </dev/null >>"$work/reg.log" 2>&1; }
 expect_value() {
     local label=$1 key=$2 name=$3 expected=$4 actual
     actual=$(reg_value "$key" "$name" /reg:32)
