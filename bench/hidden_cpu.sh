@@ -3,11 +3,13 @@
 # (320x200) on Xvfb, shown and then unmapped, and on a headless sway (tests/support/sway.sh, as a
 # user of its own), shown and then moved to a workspace that is not shown. The CPU is the
 # saver's own, in CPU seconds per second (tests/support/cpu_meter.sh). The time to the next
-# frame runs from the request that shows the window again (xdotool windowmap --sync; swaymsg
-# workspace) to the first screenshot of it that shows a new frame: on X11 the window's centre
-# lit again (the server clears it to black when mapped), on sway a picture of the window that
-# differs from the one it showed when it was moved away. A bound from above: a screenshot costs
-# time of its own, printed beside it. Needs root. A measurement for the notes, not a test.
+# frame runs from the request that shows the window again to the next frame: on X11, from
+# xdotool windowmap --sync to the first screenshot with the window's centre lit again (the
+# server clears it to black when mapped), a bound from above, since a screenshot costs time of
+# its own, printed beside it; on sway, from just before swaymsg workspace to the saver's first
+# wl_surface.commit after it, read from its protocol log (WAYLAND_DEBUG, whose stamps are the
+# real-time clock's microseconds modulo 2^32), with swaymsg's own time beside it, which the
+# figure includes. Needs root. A measurement for the notes, not a test.
 #   bench/hidden_cpu.sh BUILD_DIR [SECONDS]
 set -eu
 build=$(cd "$1" && pwd)
@@ -83,8 +85,17 @@ as_user() {
     runuser -u "$user" -- env XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY="$socket" \
         SWAYSOCK="$(ls "$work/runtime"/sway-ipc.*.sock | head -n 1)" "$@"
 }
-shot() { as_user grim -g "200,200 400x200" -t ppm - 2>/dev/null; }
-as_user "$saver" -window -geometry 400x200 2>>"$work/saver.log" &
+now_us() { date +%s%6N; }
+# The first commit after the time given, in ms after it, from the saver's protocol log.
+first_commit_after() {
+    awk -v t="$1" 'BEGIN { s = t % 4294967296 }
+        /-> wl_surface@[0-9]+\.commit\(\)/ {
+            stamp = $0; sub(/^\[ */, "", stamp); sub(/\].*/, "", stamp); split(stamp, p, ".")
+            u = p[1] * 1000 + p[2]
+            if (u > s) { printf "%d\n", (u - s) / 1000; exit }
+        }' "$work/protocol.log"
+}
+as_user env WAYLAND_DEBUG=1 "$saver" -window -geometry 400x200 2>"$work/protocol.log" &
 guard=$!
 sleep "$warm_up"
 pids=$(family "$guard" | tail -n +2)
@@ -96,26 +107,23 @@ wayland_times=""
 for _ in $(seq "$rounds"); do
     as_user swaymsg workspace 1 >/dev/null
     sleep 1
-    start=$(now_ms)
+    start=$(now_us)
     as_user swaymsg workspace 2 >/dev/null
-    shot >"$work/first.ppm"
-    until ! shot | cmp -s - "$work/first.ppm"; do :; done
-    wayland_times="$wayland_times $(($(now_ms) - start))"
+    wayland_swaymsg=$((($(now_us) - start) / 1000))
+    until frame=$(first_commit_after "$start") && [ -n "$frame" ]; do sleep 0.05; done
+    wayland_times="$wayland_times $frame"
 done
-start=$(now_ms)
-shot >/dev/null
-wayland_shot=$(($(now_ms) - start))
 kill "$guard" 2>/dev/null || true
 kill "$(cat "$work/sway.pid")"
 wait "$sway_guard" 2>/dev/null || true
 sway_guard=""
 
-echo "$seconds|$x11_shown|$x11_hidden|$x11_times|$x11_shot|$wayland_shown|$wayland_hidden|$wayland_times|$wayland_shot" |
+echo "$seconds|$x11_shown|$x11_hidden|$x11_times|$x11_shot|$wayland_shown|$wayland_hidden|$wayland_times|$wayland_swaymsg" |
     awk -F'|' '{
         printf "vellomar -window, the saver'"'"'s CPU seconds per second over %d s:\n", $1
         printf "  X11 (Xvfb)            shown %.4f   unmapped %.4f\n", $2, $3
         printf "  Wayland (sway)        shown %.4f   on a workspace not shown %.4f\n", $6, $7
-        printf "shown again to the next frame, ms, each round (one screenshot takes about):\n"
-        printf "  X11 (windowmap)      %s   (%d)\n", $4, $5
-        printf "  Wayland (workspace)  %s   (%d)\n", $8, $9
+        printf "shown again to the next frame, ms, each round:\n"
+        printf "  X11 (windowmap)      %s   (a screenshot, which each includes, takes about %d)\n", $4, $5
+        printf "  Wayland (workspace)  %s   (swaymsg, which each includes, took %d in the last)\n", $8, $9
     }'
