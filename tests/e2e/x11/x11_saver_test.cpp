@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/x11_session.h"
@@ -374,7 +375,7 @@ bool sleeps_until_input(pid_t pid) {
     return false;
 }
 
-TEST_F(x11_saver, an_unmapped_own_window_draws_nothing_and_draws_again_once_mapped) {
+TEST_F(x11_saver, an_unmapped_or_covered_own_window_draws_nothing_and_draws_again_once_seen) {
     saver = start_saver(x, {"-window", "-geometry", "320x200"});
     const auto own = wait_for_window(x, "Vellomar \\(additive\\)");
     ASSERT_TRUE(own);
@@ -387,6 +388,25 @@ TEST_F(x11_saver, an_unmapped_own_window_draws_nothing_and_draws_again_once_mapp
 
     ASSERT_EQ(x.tool({"xdotool", "windowmap", "--sync", *own}).status, 0);
     EXPECT_TRUE(wait_for_frames(x, *own, 2)) << "it does not draw again once mapped";
+
+    // Covered whole by another window, of a second saver over the screen, it draws nothing either.
+    process cover = start_saver(x, {"-window", "-geometry", "320x200"});
+    std::string cover_id;
+    for (int wait = 0; wait < 600 && cover_id.empty(); ++wait) {
+        std::istringstream ids(x.tool({"xdotool", "search", "--name", "Vellomar \\(additive\\)"}).out);
+        for (std::string id; ids >> id;) {
+            if (id != *own) cover_id = id;
+        }
+        if (cover_id.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(cover_id.empty());
+    ASSERT_EQ(x.tool({"xdotool", "windowsize", "--sync", cover_id, "100%", "100%"}).status, 0);
+    ASSERT_EQ(x.tool({"xdotool", "windowmove", "--sync", cover_id, "0", "0"}).status, 0);
+    EXPECT_TRUE(sleeps_until_input(pid)) << "it still wakes for its frames while covered";
+
+    ::kill(cover.pid, SIGTERM);
+    EXPECT_TRUE(wait_for_exit(cover, 30s));
+    EXPECT_TRUE(wait_for_frames(x, *own, 2)) << "it does not draw again once uncovered";
     ::kill(saver.pid, SIGTERM);
     EXPECT_TRUE(wait_for_exit(saver, 30s));
 }
