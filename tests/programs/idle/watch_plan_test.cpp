@@ -83,13 +83,14 @@ TEST(watch_plan, shows_the_saver_as_idle_inhibitors_and_the_savers_ends_come) {
     }
 }
 
-// Real children: an exit status as it is, a signal as 128 + n.
+// Real children: an exit status as it is, a signal as 128 + n (signals that AddressSanitizer
+// leaves alone, so that the asan run sees the same deaths).
 TEST(watch_plan, status_of_a_real_child) {
     const struct {
         int code;
         int signal;
         int expected;
-    } cases[] = {{0, 0, 0}, {3, 0, 3}, {255, 0, 255}, {0, SIGSEGV, 128 + SIGSEGV}, {0, SIGKILL, 128 + SIGKILL}};
+    } cases[] = {{0, 0, 0}, {3, 0, 3}, {255, 0, 255}, {0, SIGTERM, 128 + SIGTERM}, {0, SIGKILL, 128 + SIGKILL}};
     for (const auto& c : cases) {
         const pid_t child = fork();
         if (child == 0) {
