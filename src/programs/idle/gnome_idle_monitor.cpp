@@ -25,13 +25,8 @@ std::unique_ptr<posix::event_source> open_gnome_idle(listener& to, std::uint32_t
 std::unique_ptr<gnome_idle_monitor> gnome_idle_monitor::watch(session_bus& bus, listener& to,
                                                              std::uint32_t milliseconds, std::string& why_not) {
     std::unique_ptr<gnome_idle_monitor> source(new gnome_idle_monitor(bus, to, milliseconds));
+    source->owners = bus.watch_owners(std::string("arg0='") + monitor_name + "'", owner_changed, source.get());
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus.get(), &slot,
-                         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                         "arg0='org.gnome.Mutter.IdleMonitor'",
-                         owner_changed, source.get()) >= 0)
-        source->owners.reset(slot);
     if (sd_bus_match_signal(bus.get(), &slot, nullptr, monitor_path, monitor_name, "WatchFired", watch_fired,
                             source.get()) >= 0)
         source->fired.reset(slot);
@@ -66,11 +61,9 @@ std::uint32_t gnome_idle_monitor::watch_id(int call_result, sd_bus_message* repl
 
 int gnome_idle_monitor::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto& source = *static_cast<gnome_idle_monitor*>(self);
-    const char* name = nullptr;
-    const char* old_owner = nullptr;
-    const char* new_owner = nullptr;
-    if (sd_bus_message_read(signal, "sss", &name, &old_owner, &new_owner) < 0) return 0;
-    if (source.monitor == old_owner) source.to.lost("vellomar: mutter's idle monitor is gone");
+    owner_change change;
+    if (!read_owner_change(signal, change)) return 0;
+    if (source.monitor == change.old_owner) source.to.lost("vellomar: mutter's idle monitor is gone");
     return 0;
 }
 

@@ -14,12 +14,8 @@ constexpr std::uint32_t inhibit_idle = 8;
 }  // namespace
 
 gnome_session_inhibit::gnome_session_inhibit(session_bus& on, listener& reports) : bus(on), to(reports) {
+    owners = bus.watch_owners(std::string("arg0='") + manager_name + "'", owner_changed, this);
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus.get(), &slot,
-                         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.gnome.SessionManager'",
-                         owner_changed, this) >= 0)
-        owners.reset(slot);
     if (sd_bus_add_match(bus.get(), &slot,
                          "type='signal',path='/org/gnome/SessionManager',interface='org.freedesktop.DBus.Properties',"
                          "member='PropertiesChanged',arg0='org.gnome.SessionManager'",
@@ -32,11 +28,9 @@ gnome_session_inhibit::gnome_session_inhibit(session_bus& on, listener& reports)
 
 int gnome_session_inhibit::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto& source = *static_cast<gnome_session_inhibit*>(self);
-    const char* name = nullptr;
-    const char* old_owner = nullptr;
-    const char* new_owner = nullptr;
-    if (sd_bus_message_read(signal, "sss", &name, &old_owner, &new_owner) < 0) return 0;
-    source.owner = new_owner;
+    owner_change change;
+    if (!read_owner_change(signal, change)) return 0;
+    source.owner = change.new_owner;
     if (source.owner.empty())
         source.report(0);
     else

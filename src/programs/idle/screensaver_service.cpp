@@ -11,14 +11,10 @@ constexpr const char* service_name = "org.freedesktop.ScreenSaver";
 std::unique_ptr<screensaver_service> screensaver_service::serve(session_bus& bus, listener& to) {
     std::unique_ptr<screensaver_service> service(new screensaver_service(to));
     sd_bus* b = bus.get();
-    sd_bus_slot* slot = nullptr;
     // A unique name that leaves: the old owner is itself, the new one empty.
-    if (sd_bus_add_match(b, &slot,
-                         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg2=''",
-                         owner_changed, service.get()) < 0)
-        return nullptr;
-    service->callers_leaving.reset(slot);
+    service->callers_leaving = bus.watch_owners("arg2=''", owner_changed, service.get());
+    if (!service->callers_leaving) return nullptr;
+    sd_bus_slot* slot = nullptr;
     if (sd_bus_add_object_vtable(b, &slot, "/org/freedesktop/ScreenSaver", service_name, vtable(),
                                  service.get()) < 0)
         return nullptr;
@@ -61,10 +57,10 @@ int screensaver_service::uninhibit(sd_bus_message* call, void* self, sd_bus_erro
 
 int screensaver_service::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
     auto& service = *static_cast<screensaver_service*>(self);
-    const char* name = nullptr;
-    if (sd_bus_message_read(signal, "s", &name) < 0) return 0;
+    owner_change change;
+    if (!read_owner_change(signal, change)) return 0;
     const bool was = service.inhibits.any();
-    service.inhibits.drop_caller(name);
+    service.inhibits.drop_caller(change.name);
     service.report(was);
     return 0;
 }

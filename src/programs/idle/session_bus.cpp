@@ -20,6 +20,18 @@ session_bus::~session_bus() {
     sd_bus_flush_close_unref(bus);
 }
 
+bus_slot session_bus::watch_owners(const std::string& arguments, sd_bus_message_handler_t handler, void* data) {
+    const std::string match = "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                              "interface='org.freedesktop.DBus',member='NameOwnerChanged'," + arguments;
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus, &slot, match.c_str(), handler, data) < 0) return nullptr;
+    return bus_slot(slot);
+}
+
+bool read_owner_change(sd_bus_message* signal, owner_change& change) {
+    return sd_bus_message_read(signal, "sss", &change.name, &change.old_owner, &change.new_owner) >= 0;
+}
+
 std::string session_bus::owner_of(const char* name) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;

@@ -30,6 +30,15 @@ public:
     virtual ~bus_client() = default;
 };
 
+// What a NameOwnerChanged signal says: the name, and its old and new owner (empty for none).
+struct owner_change {
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+};
+// False when the signal cannot be read.
+bool read_owner_change(sd_bus_message* signal, owner_change& change);
+
 class session_bus final : public posix::event_source {
 public:
     // The session bus of DBUS_SESSION_BUS_ADDRESS (else of XDG_RUNTIME_DIR), connected; null when
@@ -42,6 +51,9 @@ public:
 
     // The unique name that owns a well-known one, empty when none does.
     std::string owner_of(const char* name);
+    // The bus's NameOwnerChanged signals that the arguments select (arg0='NAME' for a well-known
+    // name, arg2='' for any name that leaves), to the handler; null when the match is refused.
+    bus_slot watch_owners(const std::string& arguments, sd_bus_message_handler_t handler, void* data);
     // A call that failed because the connection is gone: reports it once, as read would.
     void report_lost();
 

@@ -1,6 +1,7 @@
 #include "programs/idle/x11_idle_source.h"
 
 #include <X11/Xlib.h>
+// libXss: the client side of the X server's MIT-SCREEN-SAVER extension.
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/sync.h>
 

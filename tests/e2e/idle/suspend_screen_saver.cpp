@@ -1,6 +1,7 @@
 // What a video player does on X11 to keep the screen saver away: XScreenSaverSuspend, held until
 // the process ends. It prints "held" once the server has taken it.
 #include <X11/Xlib.h>
+// libXss: the client side of the X server's MIT-SCREEN-SAVER extension.
 #include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
