@@ -56,11 +56,15 @@ void x_server::start(const std::vector<std::string>& command) {
     }
 }
 
-void x_server::kill_server() {
+void x_server::kill_server() { signal_server(SIGKILL); }
+
+void x_server::pause_server() { signal_server(SIGSTOP); }
+
+void x_server::signal_server(int number) {
     // Under `timeout` (and runuser, for a user of its own) the server is the last of the line.
     pid_t last = server.pid;
     for (std::vector<pid_t> next = children_of(last); !next.empty(); next = children_of(last)) last = next.front();
-    if (last != server.pid) ::kill(last, SIGKILL);
+    if (last != server.pid) ::kill(last, number);
 }
 
 x_server::~x_server() { stop(server); }

@@ -77,6 +77,12 @@ bool egl_ready() {
     EGLint major = 0;
     EGLint minor = 0;
     if (egl_display == EGL_NO_DISPLAY || eglInitialize(egl_display, &major, &minor) != EGL_TRUE) {
+        // EGL's start asks the compositor for its buffers, which fails too when it has just gone.
+        // A queue of its own, so that nothing else is handled in the middle of a window's start.
+        wl_event_queue* queue = wl_display_create_queue(wl.display);
+        const int answered = wl_display_roundtrip_queue(wl.display, queue);
+        wl_event_queue_destroy(queue);
+        if (answered < 0) connection_lost();
         return fail("there is no EGL for the Wayland compositor, so OpenGL cannot draw there");
     }
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {

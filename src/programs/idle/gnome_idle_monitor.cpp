@@ -8,9 +8,25 @@ constexpr const char* monitor_name = "org.gnome.Mutter.IdleMonitor";
 // The monitor of every input device together; the others are one device's each.
 constexpr const char* monitor_path = "/org/gnome/Mutter/IdleMonitor/Core";
 
+// The session bus as the loop's source, with mutter's monitor on it as the server to confirm.
+class gnome_idle_source final : public idle_source {
+public:
+    gnome_idle_source(std::unique_ptr<session_bus> on, gnome_idle_monitor& watching)
+        : bus(std::move(on)), monitor(watching) {}
+
+    int descriptor() override { return bus->descriptor(); }
+    void read() override { bus->read(); }
+    void before_wait() override { bus->before_wait(); }
+    void confirm_server() override { monitor.confirm(); }
+
+private:
+    std::unique_ptr<session_bus> bus;
+    gnome_idle_monitor& monitor;  // held by the bus
+};
+
 }  // namespace
 
-std::unique_ptr<posix::event_source> open_gnome_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
+std::unique_ptr<idle_source> open_gnome_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
     std::unique_ptr<session_bus> bus = session_bus::open(to);
     if (!bus) {
         why_not = "no session bus";
@@ -18,8 +34,9 @@ std::unique_ptr<posix::event_source> open_gnome_idle(listener& to, std::uint32_t
     }
     std::unique_ptr<gnome_idle_monitor> monitor = gnome_idle_monitor::watch(*bus, to, milliseconds, why_not);
     if (!monitor) return nullptr;
+    gnome_idle_monitor& held = *monitor;
     bus->hold(std::move(monitor));
-    return bus;
+    return std::make_unique<gnome_idle_source>(std::move(bus), held);
 }
 
 std::unique_ptr<gnome_idle_monitor> gnome_idle_monitor::watch(session_bus& bus, listener& to,
@@ -57,6 +74,18 @@ std::uint32_t gnome_idle_monitor::watch_id(int call_result, sd_bus_message* repl
     if (call_result >= 0 && sd_bus_message_read(reply, "u", &id) < 0) id = 0;
     sd_bus_message_unref(reply);
     return id;
+}
+
+// The bus answers a call to a peer that has gone with an error, even before it tells of the leaving.
+void gnome_idle_monitor::confirm() {
+    if (sd_bus_call_method(bus.get(), monitor.c_str(), monitor_path, "org.freedesktop.DBus.Peer", "Ping", nullptr,
+                           nullptr, "") >= 0)
+        return;
+    if (!sd_bus_is_open(bus.get())) {
+        bus.report_lost();
+    } else {
+        to.lost("vellomar: mutter's idle monitor is gone");
+    }
 }
 
 int gnome_idle_monitor::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {

@@ -15,13 +15,15 @@ namespace idle {
 
 // The session bus, as a source of the loop, with the monitor's watches on it; null, with why_not
 // set, when there is no session bus or no idle monitor on it.
-std::unique_ptr<posix::event_source> open_gnome_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
+std::unique_ptr<idle_source> open_gnome_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
 
 class gnome_idle_monitor final : public bus_client {
 public:
     // Null, with why_not set, when no idle monitor is on the bus.
     static std::unique_ptr<gnome_idle_monitor> watch(session_bus& bus, listener& to, std::uint32_t milliseconds,
                                                      std::string& why_not);
+    // Mutter itself asked, for the case where the bus has yet to tell of its leaving.
+    void confirm();
 
 private:
     gnome_idle_monitor(session_bus& on, listener& reports, std::uint32_t idle_milliseconds)

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/event_loop.h"
+
 namespace idle {
 
 // What the sources tell the watcher, always on the loop's thread.
@@ -17,6 +19,14 @@ public:
     virtual void inhibited_changed(std::string_view who, bool inhibited) = 0;
     // A connection is gone: the watcher prints the line and ends with 255.
     virtual void lost(const std::string& line) = 0;
+};
+
+// The source of idle time: the loop's source on the connection to the server that tells it.
+class idle_source : public posix::event_source {
+public:
+    // A round trip to that server, which reports lost() when it is gone: a saver that ends with an
+    // error may have seen the server go before the watcher's own connection said so.
+    virtual void confirm_server() = 0;
 };
 
 }  // namespace idle

@@ -9,7 +9,7 @@ namespace idle {
 
 namespace {
 
-using opener = std::unique_ptr<posix::event_source> (*)(listener&, std::uint32_t, std::string&);
+using opener = std::unique_ptr<idle_source> (*)(listener&, std::uint32_t, std::string&);
 
 // ext_idle_notifier_v1 and org_kde_kwin_idle share the Wayland connection, whose source prefers
 // the first; GNOME's idle monitor comes before IDLETIME, which GNOME on Xorg has too.
@@ -27,6 +27,7 @@ opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t
     for (const opener open : idle_openers) {
         std::string why_not;
         if (auto source = open(to, milliseconds, why_not)) {
+            opened.idle = source.get();
             opened.sources.push_back(std::move(source));
             break;
         }

@@ -33,6 +33,7 @@ public:
     }
 
     void ended(int status) {
+        if (status != 0) server->confirm_server();
         const watch_plan::ending e = plan.saver_ended(status);
         if (!e.line.empty()) std::fprintf(stderr, "%s\n", e.line.c_str());
         act(e.show);
@@ -44,6 +45,7 @@ public:
     }
 
     saver_child saver;
+    idle_source* server = nullptr;  // where idle time comes from
 
 private:
     void act(bool show) {
@@ -71,6 +73,7 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
         std::fprintf(stderr, "%s\n", opened.missing.c_str());
         return 255;
     }
+    watch.server = opened.idle;
     loop.add_source(watch.saver);
     platform::message m{};
     while (loop.get_message(m)) {}

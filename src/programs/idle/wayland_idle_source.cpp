@@ -13,7 +13,7 @@ namespace idle {
 
 namespace {
 
-class wayland_idle_source final : public posix::event_source {
+class wayland_idle_source final : public idle_source {
 public:
     explicit wayland_idle_source(listener& reporting_to) : to(reporting_to) {}
 
@@ -70,6 +70,14 @@ public:
         check(wl_display_dispatch_pending(display));
     }
 
+    // On a queue of its own, so that no other event is handled in the middle of the caller's.
+    void confirm_server() override {
+        wl_event_queue* queue = wl_display_create_queue(display);
+        const int result = wl_display_roundtrip_queue(display, queue);
+        wl_event_queue_destroy(queue);
+        check(result);
+    }
+
 private:
     void check(int result) {
         if (result < 0) gone();
@@ -101,7 +109,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<posix::event_source> open_wayland_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
+std::unique_ptr<idle_source> open_wayland_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr || *name == '\0') {
         why_not = "WAYLAND_DISPLAY is not set";

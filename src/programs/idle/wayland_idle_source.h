@@ -5,13 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/event_loop.h"
 #include "programs/idle/idle_source.h"
 
 namespace idle {
 
 // Null, with why_not set, when WAYLAND_DISPLAY names no compositor or it offers no idle
 // notification.
-std::unique_ptr<posix::event_source> open_wayland_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
+std::unique_ptr<idle_source> open_wayland_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
 
 }  // namespace idle

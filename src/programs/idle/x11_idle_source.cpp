@@ -31,7 +31,7 @@ XSyncValue value_of(std::int64_t v) {
     return value;
 }
 
-class x11_idle_source final : public posix::event_source {
+class x11_idle_source final : public idle_source {
 public:
     x11_idle_source(listener& reporting_to, std::uint32_t idle_time) : to(reporting_to), milliseconds(idle_time) {}
 
@@ -84,6 +84,9 @@ public:
     }
 
     void before_wait() override { XFlush(display); }
+
+    // A server that is gone ends here, in connection_lost.
+    void confirm_server() override { XSync(display, False); }
 
 private:
     bool find_idletime() {
@@ -208,7 +211,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<posix::event_source> open_x11_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
+std::unique_ptr<idle_source> open_x11_idle(listener& to, std::uint32_t milliseconds, std::string& why_not) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         why_not = "DISPLAY is not set";

@@ -10,12 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/event_loop.h"
 #include "programs/idle/idle_source.h"
 
 namespace idle {
 
 // Null, with why_not set, when DISPLAY names no X server or it lacks IDLETIME.
-std::unique_ptr<posix::event_source> open_x11_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
+std::unique_ptr<idle_source> open_x11_idle(listener& to, std::uint32_t milliseconds, std::string& why_not);
 
 }  // namespace idle

@@ -47,7 +47,7 @@ public:
 int main(int argc, char** argv) {
     printing_listener to;
     posix::event_loop loop(posix::takes_messages, posix::shown);
-    std::unique_ptr<posix::event_source> monitor;
+    std::unique_ptr<idle::idle_source> monitor;
     if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) {
         std::string why_not;
         monitor = idle::open_gnome_idle(to, static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)), why_not);

@@ -117,11 +117,15 @@ TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
     mutter.kill_compositor();
     EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
     // Mutter's end ends its bus too, so either of the watch's connections may tell first; the
-    // saver, which ends too, may say its own.
+    // saver, which ends too, leaves the telling to the watch, and its end is no crash.
     const std::string text = log();
-    const bool monitor_gone = text.find("vellomar: mutter's idle monitor is gone\n") != std::string::npos;
-    const bool bus_gone = text.find("vellomar: the session bus is gone\n") != std::string::npos;
-    EXPECT_EQ(monitor_gone + bus_gone, 1) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    std::istringstream all(text);
+    std::string lines;
+    for (std::string line; std::getline(all, line);) {
+        if (line.starts_with("vellomar:")) lines += line + "\n";
+    }
+    EXPECT_TRUE(lines == "vellomar: mutter's idle monitor is gone\n" || lines == "vellomar: the session bus is gone\n")
+        << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
 }  // namespace

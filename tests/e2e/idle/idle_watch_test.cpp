@@ -57,6 +57,8 @@ public:
     virtual void hold() = 0;
     virtual void release() = 0;
     virtual void kill_server() = 0;
+    // The server stops answering, until it is killed.
+    virtual void pause_server() = 0;
     virtual std::string lost_line() const = 0;
 };
 
@@ -107,6 +109,7 @@ public:
     }
     void release() override { stop(holder); }
     void kill_server() override { x.kill_server(); }
+    void pause_server() override { x.pause_server(); }
     std::string lost_line() const override { return "vellomar: the X server is gone\n"; }
 
 private:
@@ -177,6 +180,7 @@ public:
         ASSERT_TRUE(wait_for_exit(holder, 30s));
     }
     void kill_server() override { sway.kill_compositor(); }
+    void pause_server() override { sway.pause_compositor(); }
     std::string lost_line() const override { return "vellomar: the Wayland compositor is gone\n"; }
 
 private:
@@ -247,6 +251,7 @@ public:
     void hold() override {}
     void release() override {}
     void kill_server() override { kwin.kill_compositor(); }
+    void pause_server() override { kwin.pause_compositor(); }
     std::string lost_line() const override { return "vellomar: the Wayland compositor is gone\n"; }
 
 private:
@@ -286,6 +291,16 @@ protected:
     std::unique_ptr<world> w;
     pid_t watch = -1;
 };
+
+// The lines of vellomar's own in a log, without those of the protocol or the server.
+std::string own_lines(const std::string& log) {
+    std::istringstream all(log);
+    std::string lines;
+    for (std::string line; std::getline(all, line);) {
+        if (line.starts_with("vellomar:")) lines += line + "\n";
+    }
+    return lines;
+}
 
 const std::string crashed = "vellomar: the saver ended with status 137; it shows again after the next idle time\n";
 
@@ -343,12 +358,27 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
     const std::string log = w->watch_log("watch.log");
-    std::string lines;
-    std::istringstream all(log);
-    for (std::string line; std::getline(all, line);) {
-        if (line.starts_with("vellomar:")) lines += line + "\n";
-    }
-    EXPECT_EQ(lines, w->lost_line()) << log;
+    EXPECT_EQ(own_lines(log), w->lost_line()) << log;
+}
+
+// A saver may see the server go before the watch does, and end with an error first: that is the
+// server's loss, one line, not a crash of the saver's. The server stopped, then the saver ended,
+// then the server killed makes that order every time.
+TEST_P(idle_watch, a_saver_that_ends_before_the_watch_hears_of_the_lost_server_is_no_crash) {
+    w->start_watch("watch.log");
+    watch = w->watch_pid("watch.log");
+    ASSERT_GT(watch, 0);
+    w->expect_saver_everywhere();
+    const std::vector<pid_t> savers = children_of(watch);
+    ASSERT_FALSE(savers.empty());
+
+    w->pause_server();
+    EXPECT_EQ(kill(savers.front(), SIGKILL), 0);
+    // Gone once the watch has taken its status.
+    EXPECT_TRUE(wait_until([&] { return kill(savers.front(), 0) != 0; })) << "the watch did not take the saver's end";
+    w->kill_server();
+    EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
+    EXPECT_EQ(own_lines(w->watch_log("watch.log")), w->lost_line());
 }
 
 // No server at all: one line that says what the watch looked for, and 255.
