@@ -76,16 +76,13 @@ std::uint32_t gnome_idle_monitor::watch_id(int call_result, sd_bus_message* repl
     return id;
 }
 
-// The bus answers a call to a peer that has gone with an error, even before it tells of the leaving.
+// A call to a peer that has just gone waits until the bus has seen it go, and fails; one that is
+// only slow to answer (a hung mutter) still owns the name after the call's timeout.
 void gnome_idle_monitor::confirm() {
     if (sd_bus_call_method(bus.get(), monitor.c_str(), monitor_path, "org.freedesktop.DBus.Peer", "Ping", nullptr,
                            nullptr, "") >= 0)
         return;
-    if (!sd_bus_is_open(bus.get())) {
-        bus.report_lost();
-    } else {
-        to.lost("vellomar: mutter's idle monitor is gone");
-    }
+    if (bus.owner_of(monitor_name) != monitor) to.lost("vellomar: mutter's idle monitor is gone");
 }
 
 int gnome_idle_monitor::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {

@@ -111,14 +111,9 @@ TEST_F(idle_gnome, the_saver_comes_after_the_idle_time_goes_on_a_key_and_waits_f
     for (const pid_t pid : saver) EXPECT_NE(::kill(pid, 0), 0) << "the saver " << pid << " outlived the watch";
 }
 
-TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
-    const pid_t watcher = start_watch();
-    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
-    mutter.kill_compositor();
-    EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
-    // Mutter's end ends its bus too, so either of the watch's connections may tell first; the
-    // saver, which ends too, leaves the telling to the watch, and its end is no crash.
-    const std::string text = log();
+// Mutter's end ends its bus too, so either of the watch's connections may tell first; the saver,
+// which ends too, leaves the telling to the watch, and its end is no crash.
+void expect_one_line_for_mutter_gone(const std::string& text) {
     std::istringstream all(text);
     std::string lines;
     for (std::string line; std::getline(all, line);) {
@@ -126,6 +121,28 @@ TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
     }
     EXPECT_TRUE(lines == "vellomar: mutter's idle monitor is gone\n" || lines == "vellomar: the session bus is gone\n")
         << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+}
+
+TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
+    const pid_t watcher = start_watch();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    mutter.kill_compositor();
+    EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
+    expect_one_line_for_mutter_gone(log());
+}
+
+// The saver's end known before mutter's: mutter stopped, the saver ended, then mutter killed.
+TEST_F(idle_gnome, a_saver_that_ends_before_the_watch_hears_that_mutter_is_gone_is_no_crash) {
+    const pid_t watcher = start_watch();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    const std::vector<pid_t> saver = e2e::children_of(watcher);
+    ASSERT_FALSE(saver.empty());
+    mutter.pause_compositor();
+    EXPECT_EQ(::kill(saver.front(), SIGKILL), 0);
+    EXPECT_TRUE(wait_until([&] { return ::kill(saver.front(), 0) != 0; })) << "the watch did not take the saver's end";
+    mutter.kill_compositor();
+    EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
+    expect_one_line_for_mutter_gone(log());
 }
 
 }  // namespace
