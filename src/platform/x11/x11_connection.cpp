@@ -28,8 +28,9 @@ bool loss_reported_by_parent = false;
 // Xlib's own handler would end the process through exit(), running the static destructors and
 // the GL driver's clean-up against a server that is gone while the pacing thread runs on.
 int connection_lost(Display* lost) {
-    if (loss_reported_by_parent) _exit(255);
-    std::fprintf(stderr, "vellomar: lost the connection to the X server %s\n", DisplayString(lost));
+    if (!loss_reported_by_parent) {
+        std::fprintf(stderr, "vellomar: lost the connection to the X server %s\n", DisplayString(lost));
+    }
     _exit(255);
 }
 
