@@ -47,27 +47,54 @@ fail() {
 # The Windows name of a file of this machine, for Wine's Z: drive.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Runs a Windows program to its end; its exit status is the program's.
-run_wine() { timeout 120 wine "$@" </dev/null >>"$work/wine.log" 2>&1; }
+# Programs whose exit status a case reads run under exit_code.exe, which writes the code that
+# Windows reports to a file: Wine may kill a Unix process that is slow to leave after its program
+# ended, and its Unix status then says 137 whatever the program returned. The pid of each such
+# start names its file here.
+declare -A report_of
+reports=0
 
-# Starts a Windows program in the background; its shell pid goes to $started.
-start_wine() {
-    timeout 600 wine "$@" </dev/null >>"$work/wine.log" 2>&1 &
+# Runs a Windows program through LOADER (wine or wine64) and LAUNCHER (exit_code.exe of the
+# loader's bitness) in the background; its shell pid goes to $started. A PROGRAM of this machine
+# is given by its Windows name.
+start_reported() {
+    local loader=$1 launcher=$2 program=$3
+    shift 3
+    [[ $program == /* ]] && program=$(windows_path "$program")
+    reports=$((reports + 1))
+    local report="$work/exit-$reports"
+    timeout 600 "$loader" "$launcher" "$(windows_path "$report")" "$program" "$@" </dev/null >>"$work/wine.log" 2>&1 &
     started=$!
     background+=("$started")
+    report_of[$started]=$report
+}
+
+# Starts a Windows program in the background; its shell pid goes to $started.
+start_wine() { start_reported wine "$programs/exit_code.exe" "$@"; }
+
+# Runs a Windows program to its end, for at most two minutes; its exit status is the program's.
+run_wine() {
+    start_wine "$@"
+    status_of "$started" 1200
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
 
-# Waits for a background program to end and gives its exit status; 124 when it runs on.
+# Waits for a background program to end and gives its exit status, as Windows reports it for a
+# program started by start_reported (the low byte, as a Unix status shows it); 124 when it runs on.
 status_of() {
-    local pid=$1 tries=${2:-600}
+    local pid=$1 tries=${2:-600} status code
     while running "$pid" && [ "$tries" -gt 0 ]; do
         sleep 0.1
         tries=$((tries - 1))
     done
     running "$pid" && return 124
     wait "$pid"
+    status=$?
+    [ -n "${report_of[$pid]:-}" ] && [ -s "${report_of[$pid]}" ] || return "$status"
+    code=$(tr -d '\r\n' <"${report_of[$pid]}")
+    [[ $code =~ ^[0-9]+$ ]] || fail "exit_code.exe wrote '$code'"
+    return $((code & 255))
 }
 
 # Polls a condition (a command) a bounded number of times, a tenth of a second apart.

@@ -15,6 +15,8 @@
 setup=${VELLOMAR_SETUP:?}
 version=${VELLOMAR_VERSION:?}
 scr64=${VELLOMAR_SCR64:?}
+# The 64-bit build's own exit_code.exe, to start the installed 64-bit saver.
+launcher64=$(dirname "$scr64")/e2e/exit_code.exe
 side_bitmap=${VELLOMAR_SIDE_BITMAP:?}
 here=$(dirname "$(readlink -f "$0")")
 if [ ! -f "$setup" ]; then
@@ -146,9 +148,8 @@ expect_path "over a saver" "$uninstall_key" QuietUninstallString "${uninstaller}
 # of four, with its windows managed or not.
 if [ "${1:-}" != win32 ]; then
     pointer_to 320 240
-    timeout 600 "$loader" "$installed_name" /s </dev/null >>"$work/wine.log" 2>&1 &
-    saver=$!
-    background+=("$saver")
+    start_reported "$loader" "$launcher64" "$installed_name" /s
+    saver=$started
     wait_until 600 screen_not_black || {
         running "$saver" || fail "the installed saver ended without a picture"
         fail "the installed saver shows no picture"
@@ -212,8 +213,10 @@ reg_unset ScreenSaveActive
 # white page beside it starts, its top and bottom are the page's, and its left edge is as far in
 # as the page's right edge, inside the frame that Wine draws; scaled to the bitmap's 164x314, it
 # differs from the bitmap by little more than that scaling does (NSIS's own picture: 0.35).
-start_wine "$setup"
-wizard=$started
+# Started without exit_code.exe: the case ends the wizard by killing it.
+timeout 600 wine "$setup" </dev/null >>"$work/wine.log" 2>&1 &
+wizard=$!
+background+=("$wizard")
 wizard_window() { xdotool search --name '^Vellomar \(additive\) Setup$' 2>/dev/null | head -n 1; }
 wait_until 600 eval '[ -n "$(wizard_window)" ]' || fail "the wizard did not appear"
 dialog=$(wizard_window)
