@@ -76,7 +76,7 @@ void compositor_session::signal(const std::string& log, int number) const {
 std::string compositor_session::log_text(const std::string& log) const { return file_bytes(log_path(log)); }
 
 void compositor_session::pause_compositor() const {
-    if (compositor_pid > 0) ::kill(compositor_pid, SIGSTOP);
+    pause_process(compositor_pid);
 }
 
 void compositor_session::kill_compositor() {

@@ -25,7 +25,8 @@ public:
     void signal(const std::string& log, int number) const override;
     std::string log_text(const std::string& log) const override;
     void kill_compositor() override;
-    // Stops the compositor (SIGSTOP): its clients' round trips wait until it is killed.
+    // Stops the compositor (SIGSTOP) and waits until it has stopped: its clients' round trips wait
+    // until it is killed.
     void pause_compositor() const;
     std::string compositor_log() const override;
 

@@ -110,6 +110,21 @@ std::vector<pid_t> children_of(pid_t parent) {
     return children;
 }
 
+void pause_process(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return;
+    const auto all_stopped = [pid] {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            const std::string stat = file_bytes((task.path() / "stat").string());
+            const std::size_t state = stat.rfind(')');
+            if (state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'T') return false;
+        }
+        return true;
+    };
+    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end && !all_stopped();)
+        std::this_thread::sleep_for(1ms);
+}
+
 pid_t program_pid(const process& p) {
     if (p.pid <= 0) return -1;
     const std::vector<pid_t> children = children_of(p.pid);

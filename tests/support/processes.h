@@ -33,6 +33,12 @@ void stop(process& p);
 // The program that `timeout` runs for a process of spawn(), or -1 when there is none (yet).
 pid_t program_pid(const process& p);
 
+// Stops a process with SIGSTOP and returns once every thread of it has stopped, or after ten
+// seconds. The kernel hands a process's SIGSTOP to one of its threads, which stops the others only
+// when it next runs; on a loaded machine the others go on for milliseconds meanwhile, long enough
+// to answer a request that the test meant to go unanswered.
+void pause_process(pid_t pid);
+
 // The processes that one started, in the order /proc lists them.
 std::vector<pid_t> children_of(pid_t parent);
 

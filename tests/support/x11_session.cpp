@@ -56,15 +56,17 @@ void x_server::start(const std::vector<std::string>& command) {
     }
 }
 
-void x_server::kill_server() { signal_server(SIGKILL); }
+void x_server::kill_server() {
+    if (const pid_t pid = server_pid(); pid > 0) ::kill(pid, SIGKILL);
+}
 
-void x_server::pause_server() { signal_server(SIGSTOP); }
+void x_server::pause_server() { pause_process(server_pid()); }
 
-void x_server::signal_server(int number) {
+pid_t x_server::server_pid() const {
     // Under `timeout` (and runuser, for a user of its own) the server is the last of the line.
     pid_t last = server.pid;
     for (std::vector<pid_t> next = children_of(last); !next.empty(); next = children_of(last)) last = next.front();
-    if (last != server.pid) ::kill(last, number);
+    return last != server.pid ? last : -1;
 }
 
 x_server::~x_server() { stop(server); }

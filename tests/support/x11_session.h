@@ -32,12 +32,14 @@ public:
     command_result tool(std::vector<std::string> argv) const;
     // Kills the server at once (SIGKILL), as a crash of the X server would end it.
     void kill_server();
-    // Stops the server (SIGSTOP): its clients' calls wait until it goes on or is killed.
+    // Stops the server (SIGSTOP) and waits until it has stopped: its clients' calls wait until it
+    // goes on or is killed.
     void pause_server();
 
 private:
     void start(const std::vector<std::string>& command);
-    void signal_server(int number);
+    // The X server's own process, or -1 before it runs.
+    pid_t server_pid() const;
 
     std::string name;
     process server;

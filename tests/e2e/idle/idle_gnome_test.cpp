@@ -131,4 +131,18 @@ TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
     expect_one_line_for_mutter_gone(log());
 }
 
+// The saver's end known before mutter's: mutter stopped, the saver ended, then mutter killed.
+TEST_F(idle_gnome, a_saver_that_ends_before_the_watch_hears_that_mutter_is_gone_is_no_crash) {
+    const pid_t watcher = start_watch();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    const std::vector<pid_t> saver = e2e::children_of(watcher);
+    ASSERT_FALSE(saver.empty());
+    mutter.pause_compositor();
+    EXPECT_EQ(::kill(saver.front(), SIGKILL), 0);
+    EXPECT_TRUE(wait_until([&] { return ::kill(saver.front(), 0) != 0; })) << "the watch did not take the saver's end";
+    mutter.kill_compositor();
+    EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
+    expect_one_line_for_mutter_gone(log());
+}
+
 }  // namespace
