@@ -132,9 +132,11 @@ TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
 }
 
 // The saver's end known before mutter's: mutter stopped, the saver ended, then mutter killed.
+// Mutter is stopped once the saver has drawn, when the watch has long had the answers to its
+// calls of the saver's start, which would otherwise wait for their timeout.
 TEST_F(idle_gnome, a_saver_that_ends_before_the_watch_hears_that_mutter_is_gone_is_no_crash) {
     const pid_t watcher = start_watch();
-    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher) && !buffer_sizes(log()).empty(); })) << log();
     const std::vector<pid_t> saver = e2e::children_of(watcher);
     ASSERT_FALSE(saver.empty());
     mutter.pause_compositor();
