@@ -173,10 +173,15 @@ pointer_to() { xdotool mousemove "$1" "$2"; }
 # Starts the full-screen saver (this build's, or the copy given) with the pointer in the middle
 # of the screen and waits for its picture.
 start_full_screen() {
+    # A saver that finds the window of one before it ends at once as a second start.
+    wait_until 600 eval '[ -z "$(x_windows_of vellomar.scr)" ]' || fail "a saver's window remains from before"
     pointer_to 320 240
     start_wine "${1:-$scr}" /s
     saver=$started
-    wait_until 300 screen_not_black || fail "no picture appeared"
+    wait_until 300 screen_not_black || {
+        running "$saver" || { status_of "$saver"; fail "no picture appeared; the saver ended with $?"; }
+        fail "no picture appeared; the saver runs, with $(x_windows_of vellomar.scr | wc -l) window(s)"
+    }
     running "$saver" || fail "the saver ended by itself"
 }
 
