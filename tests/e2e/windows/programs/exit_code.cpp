@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "run_to_end.h"
 
 namespace {
 
@@ -36,20 +39,15 @@ int main(int argc, char** argv) {
     for (int index = 3; index < argc; ++index) {
         append_argument(line, argv[index]);
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    const std::optional<DWORD> code = run_to_end(nullptr, line);
+    if (!code) {
         std::fprintf(stderr, "exit_code: cannot start %s: error %lu\n", line.c_str(), GetLastError());
         return 3;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
     std::FILE* report = std::fopen(argv[1], "w");
-    if (report == nullptr || std::fprintf(report, "%lu\n", code) < 0 || std::fclose(report) != 0) {
+    if (report == nullptr || std::fprintf(report, "%lu\n", *code) < 0 || std::fclose(report) != 0) {
         std::fprintf(stderr, "exit_code: cannot write %s\n", argv[1]);
         return 4;
     }
-    return static_cast<int>(code);
+    return static_cast<int>(*code);
 }

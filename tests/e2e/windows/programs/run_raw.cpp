@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "run_to_end.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -15,14 +18,6 @@ int main(int argc, char** argv) {
         const char digits[3] = {at[0], at[1], '\0'};
         line.push_back(static_cast<char>(std::strtoul(digits, nullptr, 16)));
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(argv[1], line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return 3;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    return static_cast<int>(code);
+    const std::optional<DWORD> code = run_to_end(argv[1], line);
+    return code ? static_cast<int>(*code) : 3;
 }
