@@ -62,8 +62,15 @@ bool event_loop::get_message(platform::message& out) {
             out = {next->window, msg::WM_TIMER, next->id, 0};
             return true;
         }
-        wait(next == nullptr ? -1
-                             : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next->due - now).count()));
+        std::optional<clock::time_point> until;
+        if (next != nullptr) until = next->due;
+        for (event_source* source : sources) {
+            if (const std::optional<clock::time_point> wake = source->wake_at(); wake && (!until || *wake < *until))
+                until = wake;
+        }
+        wait(!until ? -1
+                    : static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+                          0, std::chrono::ceil<std::chrono::milliseconds>(*until - now).count())));
     }
 }
 

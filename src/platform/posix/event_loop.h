@@ -30,6 +30,8 @@ namespace posix {
 //   nothing_queued  when no source queued anything in its read
 //   before_wait     when neither a message nor a timer is due, just before the wait
 //   after_wait      just after it
+// A source may also name a moment by which it wants its read without input (wake_at): a call's
+// timeout on its connection, or a deadline of its own; the wait ends by then.
 class event_source {
 public:
     virtual ~event_source() = default;
@@ -42,6 +44,8 @@ public:
     virtual void before_wait() {}
     // readable: the wait found the descriptor readable (or hung up).
     virtual void after_wait(bool /*readable*/) {}
+    // Asked just before each wait, on the loop's clock; none by default.
+    virtual std::optional<std::chrono::steady_clock::time_point> wake_at() { return std::nullopt; }
 };
 
 class event_loop {

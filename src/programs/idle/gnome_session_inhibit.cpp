@@ -74,7 +74,7 @@ void gnome_session_inhibit::report(std::uint32_t actions) {
     const bool now = (actions & inhibit_idle) != 0;
     if (now == inhibited) return;
     inhibited = now;
-    to.inhibited_changed("gnome-session", now);
+    to.inhibit_changed({"gnome-session", {}, {}, {}}, now);
 }
 
 }  // namespace idle

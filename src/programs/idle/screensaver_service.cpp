@@ -66,7 +66,7 @@ int screensaver_service::owner_changed(sd_bus_message* signal, void* self, sd_bu
 }
 
 void screensaver_service::report(bool was_inhibited) {
-    if (inhibits.any() != was_inhibited) to.inhibited_changed(service_name, inhibits.any());
+    if (inhibits.any() != was_inhibited) to.inhibit_changed({service_name, {}, {}, {}}, inhibits.any());
 }
 
 const sd_bus_vtable* screensaver_service::vtable() {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/end_signals.h"
@@ -21,9 +22,17 @@ class watcher final : public listener {
 public:
     explicit watcher(const std::string& program) : saver(program, idle::saver_ended) {}
 
-    void idle_changed(bool idle) override { act(plan.idle_changed(idle)); }
+    void idle_changed(bool idle) override {
+        for (watch_observer* o : observers) o->user_idle(idle);
+        act(plan.idle_changed(idle));
+    }
 
-    void inhibited_changed(std::string_view who, bool inhibited) override { act(plan.inhibited_changed(who, inhibited)); }
+    // An inhibit is one by its source and its key there.
+    void inhibit_changed(const inhibit& which, bool held) override {
+        act(plan.inhibited_changed(which.source + '\n' + which.key, held));
+    }
+
+    void add_observer(watch_observer& observer) override { observers.push_back(&observer); }
 
     // Xlib's I/O error handler calls this and must not return, so the watcher ends here.
     void lost(const std::string& line) override {
@@ -33,6 +42,7 @@ public:
     }
 
     void ended(int status) {
+        for (watch_observer* o : observers) o->saver_shown(false);
         if (status != 0) server->confirm_server();
         const watch_plan::ending e = plan.saver_ended(status);
         if (!e.line.empty()) std::fprintf(stderr, "%s\n", e.line.c_str());
@@ -49,10 +59,16 @@ public:
 
 private:
     void act(bool show) {
-        if (show && !saver.start()) ended(255);
+        if (!show) return;
+        if (!saver.start()) {
+            ended(255);
+            return;
+        }
+        for (watch_observer* o : observers) o->saver_shown(true);
     }
 
     watch_plan plan;
+    std::vector<watch_observer*> observers;
 };
 
 watcher* the_watcher = nullptr;

@@ -190,7 +190,7 @@ private:
     void hold(bool held) {
         if (held == holding) return;
         holding = held;
-        to.inhibited_changed(suspended, held);
+        to.inhibit_changed({std::string(suspended), {}, {}, {}}, held);
     }
 
     listener& to;

@@ -33,8 +33,8 @@ void print(const std::string& line) {
 class printing_listener final : public idle::listener {
 public:
     void idle_changed(bool idle) override { print(idle ? "idle 1" : "idle 0"); }
-    void inhibited_changed(std::string_view who, bool inhibited) override {
-        print("inhibited " + std::string(who) + (inhibited ? " 1" : " 0"));
+    void inhibit_changed(const idle::inhibit& which, bool held) override {
+        print("inhibited " + which.source + (held ? " 1" : " 0"));
     }
     void lost(const std::string& line) override {
         print(line);

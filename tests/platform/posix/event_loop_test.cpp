@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -293,6 +294,45 @@ TEST(event_loop_wait, a_registered_descriptor_wakes_the_wait_before_a_far_timer)
     EXPECT_LT(steady::now() - start, 10s);
     EXPECT_GE(source.waits, 1);
     EXPECT_TRUE(source.woken_readable);
+    loop.remove_source(source);
+}
+
+// A source with no descriptor that wants its read at a moment of its own, as a D-Bus call's
+// timeout does: its read queues a message once that moment has come.
+class deadline_source final : public posix::event_source {
+public:
+    deadline_source(posix::event_loop& target, steady::time_point when) : loop(target), due(when) {}
+    int descriptor() override { return -1; }
+    void read() override {
+        if (!done && steady::now() >= due) {
+            done = true;
+            loop.queue({0, msg::WM_APP, 'd', 0});
+        }
+    }
+    std::optional<steady::time_point> wake_at() override {
+        if (done) return std::nullopt;
+        return due;
+    }
+
+    posix::event_loop& loop;
+    steady::time_point due;
+    bool done = false;
+};
+
+TEST(event_loop_wait, a_source_s_own_moment_ends_the_wait_before_a_far_timer) {
+    gone.clear();
+    hidden.clear();
+    posix::event_loop loop(taking, showing);
+    const steady::time_point start = steady::now();
+    deadline_source source(loop, start + 50ms);
+    loop.add_source(source);
+    // Should the moment be missed, the timer ends the wait and the test fails rather than hangs.
+    loop.set_timer(saver, 1, 20000);
+    platform::message m{};
+    EXPECT_TRUE(loop.get_message(m));
+    EXPECT_TRUE(same(m, {0, msg::WM_APP, 'd', 0}));
+    EXPECT_GE(steady::now() - start, 50ms);
+    EXPECT_LT(steady::now() - start, 10s);
     loop.remove_source(source);
 }
 
