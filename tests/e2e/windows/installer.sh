@@ -84,10 +84,21 @@ previous='C:\windows\system32\previous.scr'
 # The registry through reg.exe of the system's own kind: on 64-bit Windows the 64-bit one, which
 # runs natively where a 32-bit one runs under qemu, some seconds a call; /reg:32 reads the view
 # that the 32-bit installer writes.
-# "TYPE DATA" of a registry value, nothing when it is absent.
+# "TYPE DATA" of a registry value, nothing when it is absent (reg's status 1). A query that fails
+# otherwise (a timeout, Wine's loader lost) is asked again, and says so in the value read, so that
+# it is not taken for an absent value.
 reg_value() {
-    timeout 120 "$loader" reg query "$1" /v "$2" "${@:3}" </dev/null 2>>"$work/reg.log" |
-        tr -d '\r' | awk -F '    ' -v name="$2" '$2 == name { print $3 " " $4 }'
+    local out status attempt
+    for attempt in 1 2 3; do
+        out=$(timeout 120 "$loader" reg query "$1" /v "$2" "${@:3}" </dev/null 2>>"$work/reg.log")
+        status=$?
+        case $status in
+        0) tr -d '\r' <<<"$out" | awk -F '    ' -v name="$2" '$2 == name { print $3 " " $4 }'; return ;;
+        1) return ;;
+        esac
+        echo "reg query $1 /v $2: status $status (attempt $attempt)" >>"$work/reg.log"
+    done
+    echo "(reg query failed with status $status)"
 }
 reg_set() { timeout 120 "$loader" reg add "$desktop" /v "$1" /d "$2" /f </dev/null >>"$work/reg.log" 2>&1 || fail "reg add $1"; }
 reg_unset() { timeout 120 "$loader" reg delete "$desktop" /v "$1" /f </dev/null >>"$work/reg.log" 2>&1; }
