@@ -16,21 +16,28 @@ namespace idle {
 
 namespace {
 
+using clock = std::chrono::steady_clock;
+
 void saver_ended(int status);
 
-class watcher final : public listener {
+// The listener of every source, and a source of the loop itself: the plan's moments are its
+// wake-ups (no descriptor), at which it asks the plan again.
+class watcher final : public listener, public posix::event_source {
 public:
-    explicit watcher(const std::string& program) : saver(program, idle::saver_ended) {}
+    watcher(const std::string& program, std::uint32_t milliseconds)
+        : saver(program, idle::saver_ended), plan(std::chrono::milliseconds(milliseconds)) {}
 
-    void idle_changed(bool idle) override {
-        for (watch_observer* o : observers) o->user_idle(idle);
-        act(plan.idle_changed(idle));
-    }
+    void idle_changed(bool idle) override { act(plan.idle_changed(idle, clock::now())); }
 
     // An inhibit is one by its source and its key there.
     void inhibit_changed(const inhibit& which, bool held) override {
-        act(plan.inhibited_changed(which.source + '\n' + which.key, held));
+        act(plan.inhibited_changed(which.source + '\n' + which.key, held, clock::now()));
     }
+
+    void user_activity() override { act(plan.user_activity(clock::now())); }
+    void show_requested(bool show) override { act(plan.show_requested(show, clock::now())); }
+    void sleeping(bool asleep) override { act(plan.sleeping(asleep, clock::now())); }
+    void session_active(bool active) override { act(plan.session_active(active, clock::now())); }
 
     void add_observer(watch_observer& observer) override { observers.push_back(&observer); }
 
@@ -41,12 +48,17 @@ public:
         _exit(255);
     }
 
+    int descriptor() override { return -1; }
+    std::optional<clock::time_point> wake_at() override { return plan.next_moment(); }
+    void read() override {
+        const clock::time_point now = clock::now();
+        if (const auto next = plan.next_moment(); next && *next <= now) act(plan.time_came(now));
+    }
+
     void ended(int status) {
         for (watch_observer* o : observers) o->saver_shown(false);
         if (status != 0) server->confirm_server();
-        const watch_plan::ending e = plan.saver_ended(status);
-        if (!e.line.empty()) std::fprintf(stderr, "%s\n", e.line.c_str());
-        act(e.show);
+        act(plan.saver_ended(status, clock::now()));
     }
 
     void end() {
@@ -58,8 +70,16 @@ public:
     idle_source* server = nullptr;  // where idle time comes from
 
 private:
-    void act(bool show) {
-        if (!show) return;
+    void act(const watch_plan::step& s) {
+        for (const std::string& line : s.lines) std::fprintf(stderr, "%s\n", line.c_str());
+        if (s.end) {
+            saver.stop();
+            for (watch_observer* o : observers) o->saver_shown(false);
+        }
+        if (s.user_idle) {
+            for (watch_observer* o : observers) o->user_idle(*s.user_idle);
+        }
+        if (!s.show) return;
         if (!saver.start()) {
             ended(255);
             return;
@@ -80,7 +100,7 @@ void end_watch() { the_watcher->end(); }
 }  // namespace
 
 int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
-    static watcher watch(saver);
+    static watcher watch(saver, milliseconds);
     the_watcher = &watch;
     posix::watch_end_signals(end_watch);
     posix::event_loop& loop = posix::main_loop();
@@ -91,6 +111,7 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
     }
     watch.server = opened.idle;
     loop.add_source(watch.saver);
+    loop.add_source(watch);
     platform::message m{};
     while (loop.get_message(m)) {}
     return static_cast<int>(platform::quit_code(m));

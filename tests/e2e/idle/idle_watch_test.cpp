@@ -302,7 +302,9 @@ std::string own_lines(const std::string& log) {
     return lines;
 }
 
-const std::string crashed = "vellomar: the saver ended with status 137; it shows again after the next idle time\n";
+const std::string shown_on_idle = "vellomar: saver shown (idle)\n";
+const std::string ended_on_input = "vellomar: saver ended (input)\n";
+const std::string crashed = "vellomar: saver ended (status 137); it shows again after the next idle time\n";
 
 TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_crash_and_ends_with_it_on_sigterm) {
     w->start_watch("watch.log");
@@ -315,13 +317,13 @@ TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_cr
     EXPECT_NE(w->watch_log("second.log").find("an idle watch runs already"), std::string::npos)
         << w->watch_log("second.log");
 
-    std::string lines;
+    std::string lines = shown_on_idle;
     if (w->has_input()) {
         key_until_the_saver_ends();
         ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back";
         w->expect_saver_everywhere();
         crash_and_come_back();
-        lines = crashed;
+        lines += ended_on_input + shown_on_idle + crashed + shown_on_idle;
     }
 
     const std::vector<pid_t> savers = children_of(watch);
@@ -335,7 +337,7 @@ void idle_watch::crash_and_come_back() {
     // A saver that crashes: one line, and the watch goes on; it shows the saver again once the
     // user has been active and idle again.
     ASSERT_EQ(kill(children_of(watch).front(), SIGKILL), 0);
-    ASSERT_TRUE(wait_until([&] { return w->watch_log("watch.log") == crashed; })) << w->watch_log("watch.log");
+    ASSERT_TRUE(wait_until([&] { return w->watch_log("watch.log").ends_with(crashed); })) << w->watch_log("watch.log");
     w->press_key();
     ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back after a crash";
     w->expect_saver_everywhere();
@@ -358,7 +360,7 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
     const std::string log = w->watch_log("watch.log");
-    EXPECT_EQ(own_lines(log), w->lost_line()) << log;
+    EXPECT_EQ(own_lines(log), shown_on_idle + w->lost_line()) << log;
 }
 
 // A saver may see the server go before the watch does, and end with an error first: that is the
@@ -378,7 +380,7 @@ TEST_P(idle_watch, a_saver_that_ends_before_the_watch_hears_of_the_lost_server_i
     EXPECT_TRUE(wait_until([&] { return kill(savers.front(), 0) != 0; })) << "the watch did not take the saver's end";
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
-    EXPECT_EQ(own_lines(w->watch_log("watch.log")), w->lost_line());
+    EXPECT_EQ(own_lines(w->watch_log("watch.log")), shown_on_idle + w->lost_line());
 }
 
 // No server at all: one line that says what the watch looked for, and 255.
