@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -10,6 +12,8 @@
 #include "platform/posix/event_loop.h"
 #include "programs/idle/idle_sources.h"
 #include "programs/idle/saver_child.h"
+#include "programs/idle/single_instance.h"
+#include "programs/idle/status_socket.h"
 #include "programs/idle/watch_plan.h"
 
 namespace idle {
@@ -20,17 +24,35 @@ using clock = std::chrono::steady_clock;
 
 void saver_ended(int status);
 
+// An inhibit as the lines and the status tell it: its source, its key there, who holds it and why.
+std::string described(const inhibit& which) {
+    std::string text = which.source;
+    if (!which.key.empty()) text += " " + which.key;
+    if (!which.holder.empty()) text += " by " + which.holder;
+    if (!which.reason.empty()) text += " (" + which.reason + ")";
+    return text;
+}
+
 // The listener of every source, and a source of the loop itself: the plan's moments are its
 // wake-ups (no descriptor), at which it asks the plan again.
 class watcher final : public listener, public posix::event_source {
 public:
     watcher(const std::string& program, std::uint32_t milliseconds)
-        : saver(program, idle::saver_ended), plan(std::chrono::milliseconds(milliseconds)) {}
+        : saver(program, idle::saver_ended), idle_ms(milliseconds), plan(std::chrono::milliseconds(milliseconds)) {}
 
     void idle_changed(bool idle) override { act(plan.idle_changed(idle, clock::now())); }
 
-    // An inhibit is one by its source and its key there.
+    // An inhibit is one by its source and its key there; told once as it starts and once as it ends.
     void inhibit_changed(const inhibit& which, bool held) override {
+        const auto identity = std::make_pair(which.source, which.key);
+        const auto known = inhibits.find(identity);
+        if (held && known == inhibits.end()) {
+            std::fprintf(stderr, "vellomar: inhibit on: %s\n", described(which).c_str());
+            inhibits.emplace(identity, which);
+        } else if (!held && known != inhibits.end()) {
+            std::fprintf(stderr, "vellomar: inhibit off: %s\n", described(known->second).c_str());
+            inhibits.erase(known);
+        }
         act(plan.inhibited_changed(which.source + '\n' + which.key, held, clock::now()));
     }
 
@@ -66,6 +88,15 @@ public:
         posix::main_loop().post_quit_message(0);
     }
 
+    // What `vellomar --idle-status` prints, a line each.
+    std::string status() const {
+        std::string text = std::string("source: ") + server->name() + "\n";
+        text += "idle time: " + std::to_string(idle_ms / 1000) + " s\n";
+        text += std::string("saver: ") + (plan.saver_running() ? "shown" : "not shown") + "\n";
+        for (const auto& [identity, which] : inhibits) text += "inhibit: " + described(which) + "\n";
+        return text;
+    }
+
     saver_child saver;
     idle_source* server = nullptr;  // where idle time comes from
 
@@ -87,8 +118,10 @@ private:
         for (watch_observer* o : observers) o->saver_shown(true);
     }
 
+    std::uint32_t idle_ms;
     watch_plan plan;
     std::vector<watch_observer*> observers;
+    std::map<std::pair<std::string, std::string>, inhibit> inhibits;  // held now, by source and key
 };
 
 watcher* the_watcher = nullptr;
@@ -112,6 +145,9 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
     watch.server = opened.idle;
     loop.add_source(watch.saver);
     loop.add_source(watch);
+    const std::unique_ptr<status_socket> status =
+        status_socket::serve(session_file(session_display(), ".status"), [] { return the_watcher->status(); });
+    if (status) loop.add_source(*status);
     platform::message m{};
     while (loop.get_message(m)) {}
     return static_cast<int>(platform::quit_code(m));

@@ -60,6 +60,13 @@ public:
     // The server stops answering, until it is killed.
     virtual void pause_server() = 0;
     virtual std::string lost_line() const = 0;
+    // The idle source the watch uses here, as it names it.
+    virtual std::string source_name() const = 0;
+    // The inhibit that hold() makes, as the watch names it; empty where the compositor holds the
+    // idle notification back instead, so that the watch never hears of it.
+    virtual std::string held_inhibit() const { return {}; }
+    // `vellomar --idle-status` in the session.
+    virtual command_result idle_status() = 0;
 };
 
 class xvfb_world final : public world {
@@ -111,6 +118,11 @@ public:
     void kill_server() override { x.kill_server(); }
     void pause_server() override { x.pause_server(); }
     std::string lost_line() const override { return "vellomar: the X server is gone\n"; }
+    std::string source_name() const override { return "X11 IDLETIME"; }
+    std::string held_inhibit() const override { return "XScreenSaverSuspend"; }
+    command_result idle_status() override {
+        return run({VELLOMAR, "--idle-status"}, {x.environment(), "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime});
+    }
 
 private:
     x_server x;
@@ -182,6 +194,8 @@ public:
     void kill_server() override { sway.kill_compositor(); }
     void pause_server() override { sway.pause_compositor(); }
     std::string lost_line() const override { return "vellomar: the Wayland compositor is gone\n"; }
+    std::string source_name() const override { return "org_kde_kwin_idle"; }
+    command_result idle_status() override { return run(sway.as_user({VELLOMAR, "--idle-status"})); }
 
 private:
     int wait_ms = 100;
@@ -253,6 +267,8 @@ public:
     void kill_server() override { kwin.kill_compositor(); }
     void pause_server() override { kwin.pause_compositor(); }
     std::string lost_line() const override { return "vellomar: the Wayland compositor is gone\n"; }
+    std::string source_name() const override { return "ext_idle_notifier_v1"; }
+    command_result idle_status() override { return run(kwin.as_user({VELLOMAR, "--idle-status"})); }
 
 private:
     kwin_session kwin;
@@ -288,6 +304,20 @@ protected:
 
     void crash_and_come_back();
 
+    // The line the watch starts with.
+    std::string source_line() const { return "vellomar: idle source " + w->source_name() + ", idle time 1 s\n"; }
+    // What `vellomar --idle-status` prints while the watch runs.
+    std::string status_text(bool shown, const std::string& inhibit = {}) const {
+        return "source: " + w->source_name() + "\nidle time: 1 s\nsaver: " + (shown ? "shown" : "not shown") + "\n" +
+               (inhibit.empty() ? "" : "inhibit: " + inhibit + "\n");
+    }
+    // Waits until the status is the one given.
+    void expect_status(const std::string& expected) {
+        command_result status;
+        EXPECT_TRUE(wait_until([&] { return (status = w->idle_status()).out == expected && status.status == 0; }))
+            << status.status << "\n" << status.out << status.err;
+    }
+
     std::unique_ptr<world> w;
     pid_t watch = -1;
 };
@@ -317,7 +347,7 @@ TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_cr
     EXPECT_NE(w->watch_log("second.log").find("an idle watch runs already"), std::string::npos)
         << w->watch_log("second.log");
 
-    std::string lines = shown_on_idle;
+    std::string lines = source_line() + shown_on_idle;
     if (w->has_input()) {
         key_until_the_saver_ends();
         ASSERT_TRUE(wait_until([&] { return saver_runs(); })) << "the saver did not come back";
@@ -348,19 +378,28 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
     w->start_watch("watch.log");
     watch = w->watch_pid("watch.log");
     ASSERT_GT(watch, 0);
+    std::string lines = source_line();
     if (w->has_input()) {
         // Not a wait for something to happen: the user must stay idle, held, for several idle times.
         std::this_thread::sleep_for(held_long);
         EXPECT_FALSE(saver_runs()) << "the saver showed while an inhibitor was held";
+        expect_status(status_text(false, w->held_inhibit()));
         w->release();
+        if (!w->held_inhibit().empty()) {
+            lines += "vellomar: inhibit on: " + w->held_inhibit() + "\nvellomar: inhibit off: " + w->held_inhibit() + "\n";
+        }
     }
     w->expect_saver_everywhere();
+    expect_status(status_text(true));
 
     // One line for the fault: the saver, which loses its display too, leaves it to the watch.
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
     const std::string log = w->watch_log("watch.log");
-    EXPECT_EQ(own_lines(log), shown_on_idle + w->lost_line()) << log;
+    EXPECT_EQ(own_lines(log), lines + shown_on_idle + w->lost_line()) << log;
+    const command_result gone = w->idle_status();
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_TRUE(gone.out.starts_with("vellomar: no idle watch runs on display ")) << gone.out << gone.err;
 }
 
 // A saver may see the server go before the watch does, and end with an error first: that is the
@@ -380,7 +419,7 @@ TEST_P(idle_watch, a_saver_that_ends_before_the_watch_hears_of_the_lost_server_i
     EXPECT_TRUE(wait_until([&] { return kill(savers.front(), 0) != 0; })) << "the watch did not take the saver's end";
     w->kill_server();
     EXPECT_EQ(w->watch_status("watch.log", 60s), 255);
-    EXPECT_EQ(own_lines(w->watch_log("watch.log")), shown_on_idle + w->lost_line());
+    EXPECT_EQ(own_lines(w->watch_log("watch.log")), source_line() + shown_on_idle + w->lost_line());
 }
 
 // No server at all: one line that says what the watch looked for, and 255.
