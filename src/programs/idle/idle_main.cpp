@@ -20,6 +20,13 @@ bool takes_messages(platform::window_handle) { return false; }
 bool shown(platform::window_handle) { return false; }
 }  // namespace posix
 
+namespace {
+
+// Another watch runs in this session: a status of its own, which the unit does not restart for.
+constexpr int another_watch_runs = 3;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::string display = idle::session_display();
     if (argc == 2 && std::string(argv[1]) == "--status") return idle::print_status(idle::session_file(display, ".status"), display);
@@ -31,7 +38,7 @@ int main(int argc, char** argv) {
     }
     if (!idle::only_watcher(display)) {
         std::fprintf(stderr, "vellomar: an idle watch runs already on display %s\n", display.c_str());
-        return 255;
+        return another_watch_runs;
     }
     // A server that goes away while the watch writes to it is a lost connection, told in one line,
     // not a death by SIGPIPE.

@@ -332,6 +332,18 @@ std::string own_lines(const std::string& log) {
     return lines;
 }
 
+// The status of a watch started where another runs.
+constexpr int another_watch_runs = 3;
+
+// The value of a setting of the watch's systemd unit.
+std::string unit_setting(const std::string& key) {
+    std::istringstream unit(file_bytes(IDLE_UNIT));
+    for (std::string line; std::getline(unit, line);) {
+        if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
 const std::string shown_on_idle = "vellomar: saver shown (idle)\n";
 const std::string ended_on_input = "vellomar: saver ended (input)\n";
 const std::string crashed = "vellomar: saver ended (status 137); it shows again after the next idle time\n";
@@ -341,9 +353,10 @@ TEST_P(idle_watch, shows_the_saver_after_the_idle_time_again_after_a_key_or_a_cr
     watch = w->watch_pid("watch.log");
     ASSERT_GT(watch, 0);
     w->expect_saver_everywhere();
-    // One watch per session.
+    // One watch per session, with a status of its own, which the unit does not restart for.
     w->start_watch("second.log");
-    EXPECT_EQ(w->watch_status("second.log", 30s), 255);
+    EXPECT_EQ(w->watch_status("second.log", 30s), another_watch_runs);
+    EXPECT_EQ(unit_setting("RestartPreventExitStatus"), std::to_string(another_watch_runs));
     EXPECT_NE(w->watch_log("second.log").find("an idle watch runs already"), std::string::npos)
         << w->watch_log("second.log");
 
