@@ -118,6 +118,12 @@ public:
     void kill_server() override { x.kill_server(); }
     void pause_server() override { x.pause_server(); }
     std::string lost_line() const override { return "vellomar: the X server is gone\n"; }
+    // A `vellomar /s` of its own, as a user or another daemon starts one.
+    process start_saver_by_hand() {
+        const std::string file = runtime + "/by-hand.log";
+        return spawn({VELLOMAR, "/s"}, {x.environment(), "WAYLAND_DISPLAY="}, 180s, file, file);
+    }
+    const std::string& runtime_folder() const { return runtime; }
     std::string source_name() const override { return "X11 IDLETIME"; }
     std::string held_inhibit() const override { return "XScreenSaverSuspend"; }
     command_result idle_status() override {
@@ -447,6 +453,27 @@ TEST(idle_watch_alone, a_session_without_a_source_of_idle_time_is_one_line_and_2
     EXPECT_EQ(alone.status, 255);
     EXPECT_EQ(alone.err,
               "vellomar: no source of idle time: WAYLAND_DISPLAY is not set, no session bus, DISPLAY is not set\n");
+}
+
+// One saver at a time on X11: while the watch's saver shows, the X server's saver is on and leaves
+// the topmost window, the watch's saver, out of the root's tree; a `vellomar /s` started then
+// finds the running saver all the same and ends at once with 0 (a second saver would run until
+// input), and the watch's saver runs on (a second one would take the focus from it, which ends
+// it).
+TEST(idle_watch_x11, a_saver_started_while_the_watchs_saver_shows_ends_at_once_with_0) {
+    xvfb_world w;
+    w.start_watch("watch.log");
+    const pid_t watch = w.watch_pid("watch.log");
+    ASSERT_GT(watch, 0);
+    ASSERT_TRUE(wait_until([&] { return !children_of(watch).empty(); }));
+    w.expect_saver_everywhere();
+    const std::vector<pid_t> savers = children_of(watch);
+
+    process by_hand = w.start_saver_by_hand();
+    const std::optional<int> status = wait_for_exit(by_hand, 30s);
+    stop(by_hand);
+    EXPECT_EQ(status, 0) << file_bytes(w.runtime_folder() + "/by-hand.log");
+    EXPECT_EQ(children_of(watch), savers) << "the watch's saver did not run on";
 }
 
 INSTANTIATE_TEST_SUITE_P(worlds, idle_watch, ::testing::Values("xvfb", "sway", "kwin"),
