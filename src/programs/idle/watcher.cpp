@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/posix/end_signals.h"
 #include "platform/posix/event_loop.h"
+#include "programs/idle/desktop_settings.h"
 #include "programs/idle/idle_sources.h"
 #include "programs/idle/saver_child.h"
 #include "programs/idle/single_instance.h"
@@ -143,6 +144,8 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
         return 255;
     }
     watch.server = opened.idle;
+    for (const std::string& line : blank_lines(read_desktop_blanks(), milliseconds / 1000))
+        std::fprintf(stderr, "%s\n", line.c_str());
     loop.add_source(watch.saver);
     loop.add_source(watch);
     const std::unique_ptr<status_socket> status =

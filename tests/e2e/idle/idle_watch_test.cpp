@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,10 +83,13 @@ public:
         std::filesystem::remove_all(runtime);
     }
 
-    void start_watch(const std::string& log) override {
+    void start_watch(const std::string& log) override { start_watch(log, idle_seconds, {}); }
+    // With another idle time, and more entries in the environment.
+    void start_watch(const std::string& log, const std::string& seconds, const std::vector<std::string>& more) {
         const std::string file = runtime + "/" + log;
-        watches[log] = spawn({VELLOMAR, "--idle", idle_seconds},
-                             {x.environment(), "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime}, 180s, file, file);
+        std::vector<std::string> environment = {x.environment(), "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime};
+        environment.insert(environment.end(), more.begin(), more.end());
+        watches[log] = spawn({VELLOMAR, "--idle", seconds}, environment, 180s, file, file);
     }
     pid_t watch_pid(const std::string& log) override {
         pid_t pid = -1;
@@ -341,6 +345,8 @@ std::string own_lines(const std::string& log) {
 // The status of a watch started where another runs.
 constexpr int another_watch_runs = 3;
 
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
 // The value of a setting of the watch's systemd unit.
 std::string unit_setting(const std::string& key) {
     std::istringstream unit(file_bytes(IDLE_UNIT));
@@ -474,6 +480,58 @@ TEST(idle_watch_x11, a_saver_started_while_the_watchs_saver_shows_ends_at_once_w
     stop(by_hand);
     EXPECT_EQ(status, 0) << file_bytes(w.runtime_folder() + "/by-hand.log");
     EXPECT_EQ(children_of(watch), savers) << "the watch's saver did not run on";
+}
+
+// The desktop's own blank time, read from a home of the test's own: GNOME's idle-delay through
+// gsettings on GSettings' keyfile backend (its schema's default, 300, where the file does not
+// set it), Plasma's power-management file; one line at the start for each that comes no later than
+// the saver's 600 s, only in a session of that desktop.
+TEST(idle_watch_x11, the_desktops_own_blank_before_the_saver_is_one_line_at_the_start) {
+    const std::string gnome = "vellomar: the desktop blanks the screen after 300 s, no later than the saver's 600 s: set "
+                              "GNOME's Screen Blank (Settings > Power; org.gnome.desktop.session idle-delay) above 600 "
+                              "s, or to never\n";
+    const std::string plasma_where = " (System Settings > Power Management, on AC power; ";
+    const std::string plasma_dim = "vellomar: the desktop dims the screen after 120 s, no later than the saver's 600 s: "
+                                   "set Plasma's Dim screen" + plasma_where +
+                                   "[AC][DimDisplay] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
+                                   "to never\n";
+    const std::string plasma_off = "vellomar: the desktop switches off the screen after 600 s, no later than the saver's "
+                                   "600 s: set Plasma's Turn off screen" + plasma_where +
+                                   "[AC][DPMSControl] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
+                                   "to never\n";
+    const std::string gnome_300 = "[org/gnome/desktop/session]\nidle-delay=uint32 300\n";
+    const std::string gnome_900 = "[org/gnome/desktop/session]\nidle-delay=uint32 900\n";
+    const std::string plasma_file = "[AC][DPMSControl]\nidleTime=600\n[AC][DimDisplay]\nidleTime=120000\n";
+    const struct {
+        const char* what;
+        std::string desktop;
+        std::string keyfile;  // GSettings' keyfile; none when empty
+        std::string plasma;   // powermanagementprofilesrc; none when empty
+        std::string lines;
+    } cases[] = {
+        {"GNOME's 300 s", "GNOME", gnome_300, "", gnome},
+        {"GNOME's default", "ubuntu:GNOME", "", "", gnome},
+        {"GNOME's 900 s", "GNOME", gnome_900, plasma_file, ""},
+        {"Plasma's dim and off", "KDE", gnome_300, plasma_file, plasma_dim + plasma_off},
+        {"another desktop", "sway", gnome_300, plasma_file, ""},
+    };
+    for (const auto& c : cases) {
+        xvfb_world w;
+        const std::string config = w.runtime_folder() + "/config";
+        std::filesystem::create_directories(config + "/glib-2.0/settings");
+        if (!c.keyfile.empty()) write_file(config + "/glib-2.0/settings/keyfile", c.keyfile);
+        if (!c.plasma.empty()) write_file(config + "/powermanagementprofilesrc", c.plasma);
+        w.start_watch("watch.log", "600",
+                      {"XDG_CURRENT_DESKTOP=" + c.desktop, "HOME=" + w.runtime_folder(), "XDG_CONFIG_HOME=" + config,
+                       "GSETTINGS_BACKEND=keyfile"});
+        const pid_t watch = w.watch_pid("watch.log");
+        ASSERT_GT(watch, 0);
+        // The status is served once the start is done.
+        EXPECT_TRUE(wait_until([&] { return w.idle_status().status == 0; })) << c.what;
+        ASSERT_EQ(kill(watch, SIGTERM), 0);
+        EXPECT_EQ(w.watch_status("watch.log", 30s), 0) << c.what;
+        EXPECT_EQ(w.watch_log("watch.log"), "vellomar: idle source X11 IDLETIME, idle time 600 s\n" + c.lines) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(worlds, idle_watch, ::testing::Values("xvfb", "sway", "kwin"),
