@@ -104,8 +104,6 @@ launch read_options(const std::vector<std::string>& given, const char* xscreensa
     launch plan;
     if (!x11 && arguments.size() == 1 && is_option(arguments.front(), "idle-status")) {
         plan.what = launch::kind::idle_status;
-    } else if (!x11 && arguments.size() == 1 && is_option(arguments.front(), "help")) {
-        plan.what = launch::kind::help;
     } else if (!x11 && !arguments.empty() && is_option(arguments.front(), "idle")) {
         if (arguments.size() != 2) return refuse();
         if (!programs::read_number(arguments[1], 1, programs::longest_idle_seconds, plan.idle_seconds)) {
