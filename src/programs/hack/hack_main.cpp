@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", hack::usage_line);
         return -1;
     }
-    if (plan.what == hack::launch::kind::idle) return run({sibling("vellomar-idle"), std::to_string(plan.idle_seconds)});
+    if (plan.what == hack::launch::kind::idle) {
+        return run({sibling("vellomar-idle"), std::to_string(plan.idle_seconds)});
+    }
     if (plan.what == hack::launch::kind::idle_status) return run({sibling("vellomar-idle"), "--status"});
     if (hack::on_wayland(plan, std::getenv("WAYLAND_DISPLAY"))) return run_on_wayland(plan);
     if (plan.what == hack::launch::kind::background) {

@@ -75,9 +75,10 @@ std::vector<std::string> blank_lines(std::vector<desktop_blank> blanks, std::uin
     std::vector<std::string> lines;
     for (const desktop_blank& b : blanks) {
         if (b.milliseconds > saver_seconds * 1000) continue;
-        lines.push_back("vellomar: the desktop " + b.what + " the screen after " + std::to_string(b.milliseconds / 1000) +
-                        " s, no later than the saver's " + std::to_string(saver_seconds) +
-                        " s: set " + b.setting + " above " + std::to_string(saver_seconds) + " s, or to never");
+        const std::string saver = std::to_string(saver_seconds) + " s";
+        const std::string blank = std::to_string(b.milliseconds / 1000) + " s";
+        lines.push_back("vellomar: the desktop " + b.what + " the screen after " + blank + ", no later than the saver's " +
+                        saver + ": set " + b.setting + " above " + saver + ", or to never");
     }
     return lines;
 }

@@ -29,7 +29,9 @@ constexpr int another_watch_runs = 3;
 
 int main(int argc, char** argv) {
     const std::string display = idle::session_display();
-    if (argc == 2 && std::string(argv[1]) == "--status") return idle::print_status(idle::session_file(display, ".status"), display);
+    if (argc == 2 && std::string(argv[1]) == "--status") {
+        return idle::print_status(idle::session_file(display, ".status"), display);
+    }
     std::uint64_t seconds = 0;
     if (argc != 2 || !programs::read_number(argv[1], 1, programs::longest_idle_seconds, seconds)) {
         std::fprintf(stderr, "usage: vellomar-idle SECONDS | --status   (SECONDS: 1 to %llu)\n",

@@ -142,7 +142,8 @@ TEST_P(idle_watch, an_inhibitor_holds_the_saver_off_its_release_shows_it_and_a_l
         expect_status(status_text(false, w->held_inhibit()));
         w->release();
         if (!w->held_inhibit().empty()) {
-            lines += "vellomar: inhibit on: " + w->held_inhibit() + "\nvellomar: inhibit off: " + w->held_inhibit() + "\n";
+            lines += "vellomar: inhibit on: " + w->held_inhibit() + "\n";
+            lines += "vellomar: inhibit off: " + w->held_inhibit() + "\n";
         }
     }
     w->expect_saver_everywhere();

@@ -44,16 +44,16 @@ TEST(idle_watch_x11, a_saver_started_while_the_watchs_saver_shows_ends_at_once_w
 // set it), Plasma's power-management file; one line at the start for each that comes no later than
 // the saver's 600 s, only in a session of that desktop.
 TEST(idle_watch_x11, the_desktops_own_blank_before_the_saver_is_one_line_at_the_start) {
-    const std::string gnome = "vellomar: the desktop blanks the screen after 300 s, no later than the saver's 600 s: set "
-                              "GNOME's Screen Blank (Settings > Power; org.gnome.desktop.session idle-delay) above 600 "
-                              "s, or to never\n";
+    const std::string gnome = "vellomar: the desktop blanks the screen after 300 s, no later than the saver's 600 s: "
+                              "set GNOME's Screen Blank (Settings > Power; org.gnome.desktop.session idle-delay) "
+                              "above 600 s, or to never\n";
     const std::string plasma_where = " (System Settings > Power Management, on AC power; ";
-    const std::string plasma_dim = "vellomar: the desktop dims the screen after 120 s, no later than the saver's 600 s: "
-                                   "set Plasma's Dim screen" + plasma_where +
+    const std::string plasma_dim = "vellomar: the desktop dims the screen after 120 s, no later than the saver's "
+                                   "600 s: set Plasma's Dim screen" + plasma_where +
                                    "[AC][DimDisplay] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
                                    "to never\n";
-    const std::string plasma_off = "vellomar: the desktop switches off the screen after 600 s, no later than the saver's "
-                                   "600 s: set Plasma's Turn off screen" + plasma_where +
+    const std::string plasma_off = "vellomar: the desktop switches off the screen after 600 s, no later than the "
+                                   "saver's 600 s: set Plasma's Turn off screen" + plasma_where +
                                    "[AC][DPMSControl] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
                                    "to never\n";
     const std::string gnome_300 = "[org/gnome/desktop/session]\nidle-delay=uint32 300\n";
@@ -87,7 +87,8 @@ TEST(idle_watch_x11, the_desktops_own_blank_before_the_saver_is_one_line_at_the_
         EXPECT_TRUE(wait_until([&] { return w.idle_status().status == 0; })) << c.what;
         ASSERT_EQ(kill(watch, SIGTERM), 0);
         EXPECT_EQ(w.watch_status("watch.log", 30s), 0) << c.what;
-        EXPECT_EQ(w.watch_log("watch.log"), "vellomar: idle source X11 IDLETIME, idle time 600 s\n" + c.lines) << c.what;
+        EXPECT_EQ(w.watch_log("watch.log"), "vellomar: idle source X11 IDLETIME, idle time 600 s\n" + c.lines)
+            << c.what;
     }
 }
 

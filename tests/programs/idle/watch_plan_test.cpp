@@ -34,7 +34,8 @@ std::string render(const idle::watch_plan& plan, const idle::watch_plan::step& s
     }
     if (s.user_idle) parts.emplace_back(*s.user_idle ? "+idle" : "-idle");
     if (const auto next = plan.next_moment()) {
-        parts.push_back("@" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*next - start).count()));
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(*next - start);
+        parts.push_back("@" + std::to_string(at.count()));
     }
     std::string text;
     for (const std::string& p : parts) text += (text.empty() ? "" : " ") + p;
@@ -157,7 +158,8 @@ TEST(watch_plan, sleep_and_the_sessions_turn_end_the_saver_and_count_the_idle_ti
          {{1000, "idle", "SHOW shown (idle) +idle"}, {2000, "sleep", "END ended (sleep)"}, {2100, "time", "-"},
           {9000, "resume", "@10000"}, {10000, "time", "SHOW shown (idle)"}}},
         {"idle while asleep: nothing until an idle time after resume",
-         {{500, "sleep", "-"}, {1000, "idle", "+idle"}, {3000, "resume", "@4000"}, {4000, "time", "SHOW shown (idle)"}}},
+         {{500, "sleep", "-"}, {1000, "idle", "+idle"}, {3000, "resume", "@4000"},
+          {4000, "time", "SHOW shown (idle)"}}},
         {"input after resume: the source's next idle shows it",
          {{500, "sleep", "-"}, {1000, "idle", "+idle"}, {3000, "resume", "@4000"}, {3500, "active", "-idle"},
           {4500, "idle", "SHOW shown (idle) +idle"}}},
