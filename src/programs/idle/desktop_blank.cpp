@@ -77,8 +77,9 @@ std::vector<std::string> blank_lines(std::vector<desktop_blank> blanks, std::uin
         if (b.milliseconds > saver_seconds * 1000) continue;
         const std::string saver = std::to_string(saver_seconds) + " s";
         const std::string blank = std::to_string(b.milliseconds / 1000) + " s";
-        lines.push_back("vellomar: the desktop " + b.what + " the screen after " + blank + ", no later than the saver's " +
-                        saver + ": set " + b.setting + " above " + saver + ", or to never");
+        lines.push_back("vellomar: the desktop " + b.what + " the screen after " + blank +
+                        ", no later than the saver's " + saver + ": set " + b.setting + " above " + saver +
+                        ", or to never");
     }
     return lines;
 }
