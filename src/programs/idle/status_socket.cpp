@@ -1,6 +1,7 @@
 #include "programs/idle/status_socket.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,7 +30,10 @@ std::unique_ptr<status_socket> status_socket::serve(const std::string& path, std
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     unlink(path.c_str());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, SOMAXCONN) != 0) {
+    // The user's alone, also where it lies in /tmp for want of a runtime folder: connecting needs
+    // the right to write to it.
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, SOMAXCONN) != 0) {
         close(fd);
         return nullptr;
     }
