@@ -18,6 +18,7 @@ public:
     void read() override { bus->read(); }
     void before_wait() override { bus->before_wait(); }
     void confirm_server() override { monitor.confirm(); }
+    const char* name() const override { return monitor_name; }
 
 private:
     std::unique_ptr<session_bus> bus;
