@@ -13,29 +13,33 @@ constexpr std::uint32_t inhibit_idle = 8;
 
 }  // namespace
 
-gnome_session_inhibit::gnome_session_inhibit(session_bus& on, listener& reports) : bus(on), to(reports) {
+gnome_session_inhibit::gnome_session_inhibit(dbus_connection& on, listener& reports) : bus(on), to(reports) {
     owners = bus.watch_owners(std::string("arg0='") + manager_name + "'", owner_changed, this);
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus.get(), &slot,
-                         "type='signal',path='/org/gnome/SessionManager',interface='org.freedesktop.DBus.Properties',"
-                         "member='PropertiesChanged',arg0='org.gnome.SessionManager'",
-                         properties_changed, this) >= 0)
+    if (sd_bus_add_match_async(bus.get(), &slot,
+                               "type='signal',path='/org/gnome/SessionManager',"
+                               "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                               "arg0='org.gnome.SessionManager'",
+                               properties_changed, nullptr, this) >= 0)
         changes.reset(slot);
-    // After the matches, so that a session manager that comes meanwhile is not missed.
-    owner = bus.owner_of(manager_name);
-    if (!owner.empty()) read_actions();
+    // After the matches: the daemon's answer is the owner as it was after any change already
+    // signalled, and a later change is signalled after it.
+    asking_owner = bus.owner_of(manager_name, [this](const std::string& unique) { follow(unique); });
 }
 
 int gnome_session_inhibit::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
-    auto& source = *static_cast<gnome_session_inhibit*>(self);
     owner_change change;
-    if (!read_owner_change(signal, change)) return 0;
-    source.owner = change.new_owner;
-    if (source.owner.empty())
-        source.report(0);
-    else
-        source.read_actions();
+    if (read_owner_change(signal, change)) static_cast<gnome_session_inhibit*>(self)->follow(change.new_owner);
     return 0;
+}
+
+void gnome_session_inhibit::follow(const std::string& unique) {
+    owner = unique;
+    reading.reset();
+    if (owner.empty())
+        report(0);
+    else
+        read_actions();
 }
 
 int gnome_session_inhibit::properties_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
@@ -59,15 +63,14 @@ int gnome_session_inhibit::properties_changed(sd_bus_message* signal, void* self
     return 0;
 }
 
+// A reply is the flag as it was after every change signalled before it.
 void gnome_session_inhibit::read_actions() {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    std::uint32_t actions = 0;
-    if (sd_bus_get_property_trivial(bus.get(), owner.c_str(), manager_path, manager_name, "InhibitedActions", &error,
-                                    'u', &actions) >= 0)
-        report(actions);
-    else if (!sd_bus_is_open(bus.get()))
-        bus.report_lost();
-    sd_bus_error_free(&error);
+    reading = bus.get_property(owner.c_str(), manager_path, manager_name, "InhibitedActions",
+                               [this](sd_bus_message* reply, const sd_bus_error* error) {
+                                   std::uint32_t actions = 0;
+                                   if (error == nullptr && sd_bus_message_read(reply, "v", "u", &actions) >= 0)
+                                       report(actions);
+                               });
 }
 
 void gnome_session_inhibit::report(std::uint32_t actions) {

@@ -8,7 +8,7 @@ constexpr const char* service_name = "org.freedesktop.ScreenSaver";
 
 }  // namespace
 
-std::unique_ptr<screensaver_service> screensaver_service::serve(session_bus& bus, listener& to) {
+std::unique_ptr<screensaver_service> screensaver_service::serve(dbus_connection& bus, listener& to) {
     std::unique_ptr<screensaver_service> service(new screensaver_service(to));
     sd_bus* b = bus.get();
     // A unique name that leaves: the old owner is itself, the new one empty.
@@ -24,10 +24,13 @@ std::unique_ptr<screensaver_service> screensaver_service::serve(session_bus& bus
     service->short_path.reset(slot);
     // Neither queued for the name nor letting another take it: the service is there from the
     // start or not at all.
-    if (sd_bus_request_name(b, service_name, 0) < 0) {
+    // A name taken by another is no fault: sd-bus's own handler would close the connection.
+    const auto answered = [](sd_bus_message*, void*, sd_bus_error*) { return 0; };
+    if (sd_bus_request_name_async(b, &slot, service_name, 0, answered, nullptr) < 0) {
         if (!sd_bus_is_open(b)) bus.report_lost();
         return nullptr;
     }
+    service->name.reset(slot);
     return service;
 }
 

@@ -8,7 +8,7 @@
 
 #include "programs/idle/idle_source.h"
 #include "programs/idle/screensaver_inhibits.h"
-#include "programs/idle/session_bus.h"
+#include "programs/idle/dbus_connection.h"
 
 namespace idle {
 
@@ -16,7 +16,7 @@ class screensaver_service final : public bus_client {
 public:
     // Null when another program owns the name, whose inhibits are then its own business. The
     // name is the connection's until it closes.
-    static std::unique_ptr<screensaver_service> serve(session_bus& bus, listener& to);
+    static std::unique_ptr<screensaver_service> serve(dbus_connection& bus, listener& to);
 
 private:
     explicit screensaver_service(listener& reports) : to(reports) {}
@@ -28,7 +28,7 @@ private:
 
     listener& to;
     screensaver_inhibits inhibits;
-    bus_slot callers_leaving, long_path, short_path;
+    bus_slot callers_leaving, long_path, short_path, name;
 };
 
 }  // namespace idle

@@ -193,9 +193,10 @@ TEST_F(idle_dbus, gnome_session_s_idle_flag_held_before_the_start_is_seen_and_so
                                         {bus.session_variable()});
     ASSERT_TRUE(test_client.wait_for_actions(8));
     bus_probe probe(bus);
-    EXPECT_EQ(probe.wait_for(2), (lines{"inhibited gnome-session 1", "ready"}));
+    // The flag is asked for without waiting, so it comes after the sources are ready.
+    EXPECT_EQ(probe.wait_for(2), (lines{"ready", "inhibited gnome-session 1"}));
     e2e::stop(inhibitor);
-    EXPECT_EQ(probe.wait_for(3), (lines{"inhibited gnome-session 1", "ready", "inhibited gnome-session 0"}));
+    EXPECT_EQ(probe.wait_for(3), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0"}));
 }
 
 TEST_F(idle_dbus, a_gnome_session_manager_that_comes_later_is_watched_for_its_idle_flag_alone_until_it_goes) {
