@@ -1,7 +1,7 @@
 #pragma once
 // What holds the saver off on the session bus, on a connection of its own: GNOME's session
-// manager's idle flag, and the org.freedesktop.ScreenSaver service where no other program serves
-// it. Beside whichever idle source was chosen.
+// manager's idle flag, and the org.freedesktop.ScreenSaver service where no desktop's own service
+// is on the bus to serve it. Beside whichever idle source was chosen.
 #include <memory>
 
 #include "platform/posix/event_loop.h"
