@@ -40,7 +40,8 @@ public:
     void inhibit_changed(const idle::inhibit& which, bool held) override {
         std::string line = "inhibited " + which.source + (which.key.empty() ? "" : "#" + which.key);
         line += held ? " 1" : " 0";
-        if (!which.holder.empty() || !which.reason.empty()) line += " (" + which.holder + ": " + which.reason + ")";
+        if (held && (!which.holder.empty() || !which.reason.empty()))
+            line += " (" + which.holder + ": " + which.reason + ")";
         print(line);
     }
     void user_activity() override { print("activity"); }
