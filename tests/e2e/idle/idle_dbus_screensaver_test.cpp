@@ -231,8 +231,11 @@ TEST_F(idle_dbus_screensaver, gnome_s_screensaver_proxy_started_after_the_watch_
         return !owner.empty() && owner == unique_name_of(proxy);
     }));
     EXPECT_TRUE(test_client.inhibit("/org/freedesktop/ScreenSaver"));
-    EXPECT_TRUE(wait_until([&] { return probe.now().back().starts_with("inhibited gnome-session 1"); }))
-        << probe.now().back();
+    // The proxy passes the application and the reason on to the session manager.
+    EXPECT_TRUE(wait_until([&] {
+        const std::string last = probe.now().back();
+        return last.starts_with("inhibited gnome-session#") && last.ends_with(" 1 (a player: a film)");
+    })) << probe.now().back();
     e2e::stop(proxy);
 }
 

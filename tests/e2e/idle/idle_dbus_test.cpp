@@ -5,6 +5,7 @@
 // in idle_dbus_screensaver_test.cpp.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,37 +38,71 @@ TEST_F(idle_dbus, the_session_bus_gone_is_one_line_and_status_255) {
     EXPECT_EQ(probe.now(), (lines{"ready", "vellomar: the session bus is gone"}));
 }
 
-TEST_F(idle_dbus, gnome_session_s_idle_flag_held_before_the_start_is_seen_and_so_is_its_end) {
+// The session manager's inhibitors' paths, named a, b, ... in the order they first appear, as
+// the session manager numbers them as it likes.
+lines named_inhibitors(const lines& seen) {
+    const std::string prefix = "inhibited gnome-session#";
+    std::map<std::string, std::string> names;
+    lines named;
+    for (const std::string& line : seen) {
+        if (!line.starts_with(prefix)) {
+            named.push_back(line);
+            continue;
+        }
+        const std::size_t end = line.find(' ', prefix.size());
+        const std::string path = line.substr(prefix.size(), end - prefix.size());
+        const auto [name, added] = names.try_emplace(path, std::string(1, static_cast<char>('a' + names.size())));
+        named.push_back(prefix + name->second + line.substr(end));
+    }
+    return named;
+}
+
+// gnome-session-inhibit, as a player: what it inhibits, as whom and why, while it runs.
+e2e::process inhibitor(const e2e::private_bus& bus, const char* what, const char* application) {
+    return e2e::spawn({"gnome-session-inhibit", "--app-id", application, "--reason", "a film", "--inhibit", what,
+                       "sleep", "300"},
+                      {bus.session_variable()});
+}
+
+// The second inhibitor changes no flag: only the session manager's InhibitorAdded tells of it.
+TEST_F(idle_dbus, gnome_session_s_idle_inhibitors_held_before_the_start_or_after_are_seen_and_so_are_their_ends) {
     e2e::gnome_session_manager manager(bus);
     ASSERT_TRUE(manager.running());
-    e2e::process inhibitor = e2e::spawn({"gnome-session-inhibit", "--inhibit", "idle", "sleep", "300"},
-                                        {bus.session_variable()});
+    e2e::process first = inhibitor(bus, "idle", "org.example.Player");
     ASSERT_TRUE(test_client.wait_for_actions(8));
     bus_probe probe(bus);
     // The flag is asked for without waiting, so it comes after the sources are ready.
-    EXPECT_EQ(probe.wait_for(2), (lines{"ready", "inhibited gnome-session 1"}));
-    e2e::stop(inhibitor);
-    EXPECT_EQ(probe.wait_for(3), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0"}));
+    const std::string held_by_player = " 1 (org.example.Player: a film)";
+    EXPECT_EQ(named_inhibitors(probe.wait_for(2)), (lines{"ready", "inhibited gnome-session#a" + held_by_player}));
+    e2e::process second = inhibitor(bus, "idle", "org.example.Browser");
+    EXPECT_EQ(named_inhibitors(probe.wait_for(3)),
+              (lines{"ready", "inhibited gnome-session#a" + held_by_player,
+                     "inhibited gnome-session#b 1 (org.example.Browser: a film)"}));
+    e2e::stop(first);
+    EXPECT_EQ(named_inhibitors(probe.wait_for(4)).back(), "inhibited gnome-session#a 0");
+    e2e::stop(second);
+    EXPECT_EQ(named_inhibitors(probe.wait_for(5)).back(), "inhibited gnome-session#b 0");
 }
 
-TEST_F(idle_dbus, a_gnome_session_manager_that_comes_later_is_watched_for_its_idle_flag_alone_until_it_goes) {
+TEST_F(idle_dbus, a_gnome_session_manager_that_comes_later_is_watched_for_idle_inhibitors_alone_until_it_goes) {
     bus_probe probe(bus);
     ASSERT_EQ(probe.wait_for(1), lines{"ready"});
     e2e::gnome_session_manager manager(bus);
     ASSERT_TRUE(manager.running());
-    const std::vector<std::string> session = {bus.session_variable()};
-    e2e::process idle = e2e::spawn({"gnome-session-inhibit", "--inhibit", "idle", "sleep", "300"}, session);
-    EXPECT_EQ(probe.wait_for(2), (lines{"ready", "inhibited gnome-session 1"}));
+    e2e::process idle = inhibitor(bus, "idle", "org.example.Player");
+    const std::string held_a = "inhibited gnome-session#a 1 (org.example.Player: a film)";
+    EXPECT_EQ(named_inhibitors(probe.wait_for(2)), (lines{"ready", held_a}));
     // Logging out inhibited is not idleness inhibited.
-    e2e::process logout = e2e::spawn({"gnome-session-inhibit", "--inhibit", "logout", "sleep", "300"}, session);
+    e2e::process logout = inhibitor(bus, "logout", "org.example.Editor");
     ASSERT_TRUE(test_client.wait_for_actions(1 | 8));
     e2e::stop(idle);
-    EXPECT_EQ(probe.wait_for(3), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0"}));
-    idle = e2e::spawn({"gnome-session-inhibit", "--inhibit", "idle", "sleep", "300"}, session);
-    EXPECT_EQ(probe.wait_for(4).back(), "inhibited gnome-session 1");
+    EXPECT_EQ(named_inhibitors(probe.wait_for(3)), (lines{"ready", held_a, "inhibited gnome-session#a 0"}));
+    idle = inhibitor(bus, "idle", "org.example.Player");
+    const std::string held_b = "inhibited gnome-session#b 1 (org.example.Player: a film)";
+    EXPECT_EQ(named_inhibitors(probe.wait_for(4)).back(), held_b);
     manager.kill();
-    EXPECT_EQ(probe.wait_for(5), (lines{"ready", "inhibited gnome-session 1", "inhibited gnome-session 0",
-                                        "inhibited gnome-session 1", "inhibited gnome-session 0"}));
+    EXPECT_EQ(named_inhibitors(probe.wait_for(5)),
+              (lines{"ready", held_a, "inhibited gnome-session#a 0", held_b, "inhibited gnome-session#b 0"}));
     e2e::stop(logout);
     e2e::stop(idle);
 }
