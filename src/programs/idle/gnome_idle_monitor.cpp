@@ -1,6 +1,8 @@
 // GNOME's idle source, mutter's D-Bus idle monitor (gnome_idle_monitor.h).
 #include "programs/idle/gnome_idle_monitor.h"
 
+#include <chrono>
+
 namespace idle {
 namespace {
 
@@ -8,6 +10,7 @@ constexpr const char* monitor_name = "org.gnome.Mutter.IdleMonitor";
 // The monitor of every input device together; the others are one device's each.
 constexpr const char* monitor_path = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr const char* gone_line = "vellomar: mutter's idle monitor is gone";
+constexpr std::chrono::milliseconds confirm_timeout{500};
 
 // The session bus as the loop's source, with mutter's monitor on it as the server to confirm.
 class gnome_idle_source final : public idle_source {
@@ -117,10 +120,19 @@ void gnome_idle_monitor::failed(const char* member, const sd_bus_error* error, v
     });
 }
 
-// The bus daemon's answer, not mutter's: a stopped mutter cannot hold it up, and one that has
-// gone is no longer the owner once the daemon has seen its connection close, as the saver has.
+// Mutter asked, for at most confirm_timeout: a mutter that has gone is known to the bus daemon by
+// the time it answers for it, which the daemon's own record of the owner may not be yet; a
+// stopped one costs the wait and is still the owner. The one wait on a peer, kept far below the
+// second that SIGTERM may take.
 void gnome_idle_monitor::confirm() {
-    if (bus.owner_now(monitor_name) != monitor) to.lost(gone_line);
+    sd_bus_message* ping = nullptr;
+    if (sd_bus_message_new_method_call(bus.get(), &ping, monitor.c_str(), monitor_path, "org.freedesktop.DBus.Peer",
+                                       "Ping") < 0)
+        return;
+    const int answered = sd_bus_call(bus.get(), ping, std::chrono::microseconds(confirm_timeout).count(), nullptr,
+                                     nullptr);
+    sd_bus_message_unref(ping);
+    if (answered < 0 && bus.owner_now(monitor_name) != monitor) to.lost(gone_line);
 }
 
 int gnome_idle_monitor::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {

@@ -2,8 +2,8 @@
 // GNOME's idle source: mutter's org.gnome.Mutter.IdleMonitor on the session bus. One idle watch
 // for the time asked, which mutter fires each time the user has been idle that long; after it
 // fires, one user-active watch, which mutter fires once, on the next input. Nothing is polled:
-// both come as WatchFired signals through the session bus's source, and every call to mutter is
-// asynchronous, so a mutter that stops answering holds nothing up. Mutter leaving the bus is the
+// both come as WatchFired signals through the session bus's source, and every call to mutter but
+// confirm's bounded ping is asynchronous, so a mutter that stops answering holds nothing up. Mutter leaving the bus is the
 // compositor gone, and the listener hears lost().
 #include <cstdint>
 #include <memory>
@@ -24,8 +24,9 @@ public:
     // itself is asked for afterwards.
     static std::unique_ptr<gnome_idle_monitor> watch(dbus_connection& bus, listener& to, std::uint32_t milliseconds,
                                                      std::string& why_not);
-    // For the case where the bus has yet to tell of mutter's leaving: mutter is gone when the bus
-    // daemon no longer names it the monitor's owner.
+    // For the case where the bus has yet to tell of mutter's leaving: mutter is gone when a ping
+    // fails and the bus daemon no longer names it the monitor's owner. The ping waits half a
+    // second at most, so that a stopped mutter holds the watch up no longer.
     void confirm();
 
 private:

@@ -15,7 +15,7 @@ constexpr const char* desktop_services[] = {
     "org.kde.Solid.PowerManagement.PolicyAgent",
     "org.kde.ksmserver",
 };
-// RequestName's flags and its answers (the D-Bus specification's values).
+// RequestName's flags and its answers, as the bus daemon defines them.
 constexpr std::uint32_t allow_replacement = 0x1;
 constexpr std::uint32_t do_not_queue = 0x4;
 constexpr std::uint32_t primary_owner = 1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,6 +50,8 @@ struct stopped_peer_case {
     bool saver_first;  // the saver has drawn before the peer stops; otherwise mutter stops before the watch starts
     void (*stop)(stopped_peer& test);
 };
+
+void PrintTo(const stopped_peer_case& c, std::ostream* out) { *out << c.name; }
 
 class stopped_peer : public testing::TestWithParam<stopped_peer_case> {
 protected:

@@ -123,9 +123,11 @@ void expect_one_line_for_mutter_gone(const std::string& text) {
         << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
+// Killed once the saver has drawn on both outputs: a saver whose children are still connecting
+// says that it cannot connect, which is its own line, not the watch's.
 TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
     const pid_t watcher = start_watch();
-    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher) && buffer_sizes(log()).size() == 2; })) << log();
     mutter.kill_compositor();
     EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
     expect_one_line_for_mutter_gone(log());
