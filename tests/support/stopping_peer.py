@@ -2,7 +2,8 @@
 # A desktop service that hangs in the middle of a call: it takes the well-known NAME on the
 # session bus and prints "owned"; at the first method call addressed to it, it prints "called
 # MEMBER" and stops itself (SIGSTOP) without answering, so that the caller's call is in flight
-# until the test ends it.
+# until the test ends it. (org.freedesktop.DBus.Peer's Ping is answered by libdbus itself, before
+# any call reaches the program.)
 #   stopping_peer.py NAME
 import os
 import signal

@@ -52,11 +52,10 @@ dbus_connection::~dbus_connection() {
     sd_bus_close_unref(bus);
 }
 
-bus_slot dbus_connection::send(sd_bus_message* message, reply_handler done) {
+bus_slot dbus_connection::send(sd_bus_message* message, std::chrono::microseconds timeout, reply_handler done) {
     auto* handler = new reply_handler(std::move(done));
     sd_bus_slot* slot = nullptr;
-    const int r = sd_bus_call_async(bus, &slot, message, reply_came, handler,
-                                    std::chrono::microseconds(call_timeout).count());
+    const int r = sd_bus_call_async(bus, &slot, message, reply_came, handler, timeout.count());
     sd_bus_message_unref(message);
     if (r < 0) {
         delete handler;

@@ -94,6 +94,12 @@ public:
     // the call cannot be sent (the connection is gone, which is reported): done never runs.
     template <class... Values>
     bus_slot call(const bus_method& method, reply_handler done, const char* types = "", Values... values) {
+        return call_within(call_timeout, method, std::move(done), types, values...);
+    }
+    // The same with a timeout of the caller's own.
+    template <class... Values>
+    bus_slot call_within(std::chrono::microseconds timeout, const bus_method& method, reply_handler done,
+                         const char* types = "", Values... values) {
         sd_bus_message* message = nullptr;
         if (sd_bus_message_new_method_call(bus, &message, method.destination, method.path, method.interface,
                                            method.member) < 0)
@@ -102,7 +108,7 @@ public:
             sd_bus_message_unref(message);
             return nullptr;
         }
-        return send(message, std::move(done));
+        return send(message, timeout, std::move(done));
     }
     // A property's value through org.freedesktop.DBus.Properties.Get; done's reply is positioned
     // at the variant, to be read with sd_bus_message_read(reply, "v", TYPE, &value).
@@ -128,7 +134,7 @@ public:
 
 private:
     dbus_connection(sd_bus* connection, bus_kind kind, listener& reports) : bus(connection), which(kind), to(reports) {}
-    bus_slot send(sd_bus_message* message, reply_handler done);
+    bus_slot send(sd_bus_message* message, std::chrono::microseconds timeout, reply_handler done);
 
     sd_bus* bus;
     bus_kind which;
