@@ -78,7 +78,8 @@ bool event_loop::get_message(platform::message& out) {
 void event_loop::wait(int milliseconds) {
     for (std::size_t i = 0; i < sources.size(); ++i) sources[i]->before_wait();
     watched.clear();
-    for (std::size_t i = 0; i < sources.size(); ++i) watched.push_back({sources[i]->descriptor(), POLLIN, 0});
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        watched.push_back({sources[i]->descriptor(), sources[i]->events(), 0});
     const int ready = poll(watched.data(), watched.size(), milliseconds);
     for (std::size_t i = 0; i < sources.size(); ++i) sources[i]->after_wait(ready > 0 && watched[i].revents != 0);
 }

@@ -35,14 +35,16 @@ namespace posix {
 class event_source {
 public:
     virtual ~event_source() = default;
-    // The descriptor the wait polls for input.
+    // The descriptor the wait polls, and for what: input by default; a connection with output
+    // still queued asks for POLLOUT too.
     virtual int descriptor() = 0;
+    virtual short events() { return POLLIN; }
     // Handles what has come or is buffered, without waiting, queueing its messages.
     virtual void read() = 0;
     virtual void nothing_queued() {}
     // Sends what is buffered and readies the read that follows the wait.
     virtual void before_wait() {}
-    // readable: the wait found the descriptor readable (or hung up).
+    // readable: the wait found the descriptor ready for what events() asked (or hung up).
     virtual void after_wait(bool /*readable*/) {}
     // Asked just before each wait, on the loop's clock; none by default.
     virtual std::optional<std::chrono::steady_clock::time_point> wake_at() { return std::nullopt; }

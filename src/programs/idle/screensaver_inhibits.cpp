@@ -18,8 +18,14 @@ bool screensaver_inhibits::remove(std::uint32_t cookie, std::string_view caller)
     return true;
 }
 
-void screensaver_inhibits::drop_caller(std::string_view caller) {
-    std::erase_if(held, [caller](const auto& inhibit) { return inhibit.second == caller; });
+std::vector<std::uint32_t> screensaver_inhibits::drop_caller(std::string_view caller) {
+    std::vector<std::uint32_t> dropped;
+    std::erase_if(held, [&](const auto& inhibit) {
+        if (inhibit.second != caller) return false;
+        dropped.push_back(inhibit.first);
+        return true;
+    });
+    return dropped;
 }
 
 }  // namespace idle

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace idle {
 
@@ -17,7 +18,8 @@ public:
     std::uint32_t add(std::string_view caller);
     // False when the caller holds no inhibit of that cookie.
     bool remove(std::uint32_t cookie, std::string_view caller);
-    void drop_caller(std::string_view caller);
+    // The cookies of the caller's inhibits, which end.
+    std::vector<std::uint32_t> drop_caller(std::string_view caller);
     bool any() const { return !held.empty(); }
 
 private:

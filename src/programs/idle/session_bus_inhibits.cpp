@@ -1,17 +1,19 @@
 // The inhibit sources of the session bus (session_bus_inhibits.h).
 #include "programs/idle/session_bus_inhibits.h"
 
+#include "programs/idle/dbus_connection.h"
 #include "programs/idle/gnome_session_inhibit.h"
+#include "programs/idle/plasma_policy_agent.h"
 #include "programs/idle/screensaver_service.h"
-#include "programs/idle/session_bus.h"
 
 namespace idle {
 
 std::unique_ptr<posix::event_source> open_session_bus_inhibits(listener& to) {
-    std::unique_ptr<session_bus> bus = session_bus::open(to);
+    std::unique_ptr<dbus_connection> bus = dbus_connection::open(bus_kind::session, to);
     if (!bus) return nullptr;
     bus->hold(std::make_unique<gnome_session_inhibit>(*bus, to));
-    if (auto service = screensaver_service::serve(*bus, to)) bus->hold(std::move(service));
+    bus->hold(std::make_unique<plasma_policy_agent>(*bus, to));
+    bus->hold(std::make_unique<screensaver_service>(*bus, to));
     return bus;
 }
 

@@ -4,7 +4,10 @@
 // source tells, so that a test waits for lines:
 //   ready
 //   idle 1 | idle 0
-//   inhibited WHO 1 | inhibited WHO 0
+//   inhibited SOURCE[#KEY] 1 [(HOLDER: REASON)] | inhibited SOURCE[#KEY] 0
+//   activity                              a client's SimulateUserActivity
+//   show 1 | show 0                       a client's SetActive; the probe's saver shows (or ends)
+//                                         at once, as far as the sources that observe it know
 //   LINE                                  the lost connection's line, and it ends with 255
 // No session bus, or no idle monitor with --idle: one line and 255, as the watcher ends.
 //   idle_dbus_probe [--idle MILLISECONDS]
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/event_loop.h"
 #include "programs/idle/gnome_idle_monitor.h"
@@ -34,12 +38,25 @@ class printing_listener final : public idle::listener {
 public:
     void idle_changed(bool idle) override { print(idle ? "idle 1" : "idle 0"); }
     void inhibit_changed(const idle::inhibit& which, bool held) override {
-        print("inhibited " + which.source + (held ? " 1" : " 0"));
+        std::string line = "inhibited " + which.source + (which.key.empty() ? "" : "#" + which.key);
+        line += held ? " 1" : " 0";
+        if (held && (!which.holder.empty() || !which.reason.empty()))
+            line += " (" + which.holder + ": " + which.reason + ")";
+        print(line);
     }
+    void user_activity() override { print("activity"); }
+    void show_requested(bool show) override {
+        print(show ? "show 1" : "show 0");
+        for (idle::watch_observer* o : observers) o->saver_shown(show);
+    }
+    void add_observer(idle::watch_observer& observer) override { observers.push_back(&observer); }
     void lost(const std::string& line) override {
         print(line);
         std::exit(255);
     }
+
+private:
+    std::vector<idle::watch_observer*> observers;
 };
 
 }  // namespace

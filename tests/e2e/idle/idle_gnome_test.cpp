@@ -126,17 +126,19 @@ void expect_one_line_for_mutter_gone(const std::string& text) {
         << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
+// Killed once the saver has drawn on both outputs: a saver whose children are still connecting
+// says that it cannot connect, which is its own line, not the watch's.
 TEST_F(idle_gnome, mutter_killed_ends_the_watch_with_one_line_and_255) {
     const pid_t watcher = start_watch();
-    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher); })) << log();
+    ASSERT_TRUE(wait_until([&] { return saver_runs(watcher) && buffer_sizes(log()).size() == 2; })) << log();
     mutter.kill_compositor();
     EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
     expect_one_line_for_mutter_gone(log());
 }
 
 // The saver's end known before mutter's: mutter stopped, the saver ended, then mutter killed.
-// Mutter is stopped once the saver has drawn, when the watch has long had the answers to its
-// calls of the saver's start, which would otherwise wait for their timeout.
+// The watch asks the bus, not the stopped mutter, whether mutter is there: it is, so the saver's
+// end is a line of its own, and mutter's loss, later, the last line.
 TEST_F(idle_gnome, a_saver_that_ends_before_the_watch_hears_that_mutter_is_gone_is_no_crash) {
     const pid_t watcher = start_watch();
     ASSERT_TRUE(wait_until([&] { return saver_runs(watcher) && !buffer_sizes(log()).empty(); })) << log();
@@ -147,7 +149,14 @@ TEST_F(idle_gnome, a_saver_that_ends_before_the_watch_hears_that_mutter_is_gone_
     EXPECT_TRUE(wait_until([&] { return ::kill(saver.front(), 0) != 0; })) << "the watch did not take the saver's end";
     mutter.kill_compositor();
     EXPECT_EQ(e2e::wait_for_exit(watch, 60s), 255);
-    expect_one_line_for_mutter_gone(log());
+    const std::string text = log();
+    std::istringstream all(text);
+    std::string last;
+    for (std::string line; std::getline(all, line);) {
+        if (line.starts_with("vellomar:")) last = line;
+    }
+    EXPECT_TRUE(last == "vellomar: mutter's idle monitor is gone" || last == "vellomar: the session bus is gone")
+        << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
 }
 
 }  // namespace

@@ -336,6 +336,43 @@ TEST(event_loop_wait, a_source_s_own_moment_ends_the_wait_before_a_far_timer) {
     loop.remove_source(source);
 }
 
+// A pipe's writing end with room in it, as a D-Bus connection with a message still queued: it
+// asks for POLLOUT alone, and its read queues a message once a wait found it writable.
+class output_source final : public posix::event_source {
+public:
+    explicit output_source(posix::event_loop& target) : loop(target) { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
+    ~output_source() override {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    int descriptor() override { return ends[1]; }
+    short events() override { return POLLOUT; }
+    void read() override {
+        if (writable) loop.queue({0, msg::WM_APP, 'w', 0});
+        writable = false;
+    }
+    void after_wait(bool ready) override { writable = ready; }
+
+    posix::event_loop& loop;
+    int ends[2] = {-1, -1};
+    bool writable = false;
+};
+
+// A wait for input alone would never end on the writing end of a pipe that no one reads: the
+// far timer would, and the test fails rather than hangs.
+TEST(event_loop_wait, a_source_that_asks_for_output_is_woken_when_its_descriptor_is_writable) {
+    gone.clear();
+    hidden.clear();
+    posix::event_loop loop(taking, showing);
+    output_source source(loop);
+    loop.add_source(source);
+    loop.set_timer(saver, 1, 20000);
+    platform::message m{};
+    EXPECT_TRUE(loop.get_message(m));
+    EXPECT_TRUE(same(m, {0, msg::WM_APP, 'w', 0}));
+    loop.remove_source(source);
+}
+
 // A pipe's reading end whose input shows the saver, as a compositor's frame callback does.
 class showing_source final : public posix::event_source {
 public:

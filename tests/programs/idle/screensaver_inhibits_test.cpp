@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -59,6 +60,7 @@ TEST_P(screensaver_inhibits_table, holds_as_the_steps_say) {
     idle::screensaver_inhibits inhibits;
     std::vector<std::uint32_t> cookies;
     std::set<std::uint32_t> given;
+    std::map<std::string, std::set<std::uint32_t>> live;  // each caller's cookies not given back
     for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
         const step& s = GetParam().steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
@@ -67,13 +69,22 @@ TEST_P(screensaver_inhibits_table, holds_as_the_steps_say) {
                 cookies.push_back(inhibits.add(s.caller));
                 EXPECT_NE(cookies.back(), 0u);
                 EXPECT_TRUE(given.insert(cookies.back()).second) << "a cookie given twice";
+                live[s.caller].insert(cookies.back());
                 break;
-            case op::remove:
-                EXPECT_EQ(inhibits.remove(s.cookie_of < 0 ? 999 : cookies.at(s.cookie_of), s.caller), s.accepted);
+            case op::remove: {
+                const std::uint32_t cookie = s.cookie_of < 0 ? 999 : cookies.at(s.cookie_of);
+                EXPECT_EQ(inhibits.remove(cookie, s.caller), s.accepted);
+                if (s.accepted) live[s.caller].erase(cookie);
                 break;
-            case op::drop:
-                inhibits.drop_caller(s.caller);
+            }
+            case op::drop: {
+                // Each of the caller's inhibits ends, by its cookie.
+                const std::vector<std::uint32_t> dropped = inhibits.drop_caller(s.caller);
+                EXPECT_EQ(std::set<std::uint32_t>(dropped.begin(), dropped.end()), live[s.caller]);
+                EXPECT_EQ(dropped.size(), live[s.caller].size());
+                live.erase(s.caller);
                 break;
+            }
         }
         EXPECT_EQ(inhibits.any(), s.held_after);
     }
