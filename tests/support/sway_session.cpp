@@ -54,7 +54,10 @@ sway_session::sway_session(const std::string& user_name, const std::string& scri
                            std::vector<desktop_output> outputs)
     : compositor_session(user_name, script, arguments, name_of_compositor), made(std::move(outputs)) {}
 
-sway_session::~sway_session() { stop(pointer_device); }
+sway_session::~sway_session() {
+    stop(pointer_device);
+    stop(keyboard_device);
+}
 
 command_result sway_session::swaymsg(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv = {"swaymsg"};
@@ -103,13 +106,31 @@ bool sway_session::wait_for_frames(const std::string& output, int count, std::ch
     return changes >= count;
 }
 
-void sway_session::add_pointer() {
-    const std::string commands = folder + "/pointer.commands";
-    if (::mkfifo(commands.c_str(), 0600) != 0 || run({"chown", user, commands}).status != 0) {
+namespace {
+
+// Starts a device client that reads its commands from FOLDER/NAME.commands and tells each done in
+// FOLDER/NAME.done.
+process start_device(const sway_session& sway, const std::string& program, const std::string& name) {
+    const std::string commands = sway.log_path(name + ".commands");
+    if (::mkfifo(commands.c_str(), 0600) != 0 || run({"chown", sway.user, commands}).status != 0) {
         throw std::runtime_error("cannot make " + commands);
     }
-    pointer_device = start({WAYLAND_POINTER, commands, folder + "/pointer.done"}, "pointer.log", 900s);
-    if (!wait_for_lines(folder + "/pointer.done", 1)) throw std::runtime_error("no virtual pointer: " + log_text("pointer.log"));
+    process device = sway.start({program, commands, sway.log_path(name + ".done")}, name + ".log", 900s);
+    if (!wait_for_lines(sway.log_path(name + ".done"), 1)) {
+        throw std::runtime_error("no virtual " + name + ": " + sway.log_text(name + ".log"));
+    }
+    return device;
+}
+
+}  // namespace
+
+void sway_session::add_pointer() { pointer_device = start_device(*this, WAYLAND_POINTER, "pointer"); }
+
+void sway_session::add_keyboard() { keyboard_device = start_device(*this, WAYLAND_KEYBOARD, "keyboard"); }
+
+void sway_session::key(std::uint32_t code, bool pressed) {
+    std::ofstream(folder + "/keyboard.commands") << (pressed ? "press " : "release ") << code << "\n";
+    if (!wait_for_lines(folder + "/keyboard.done", 2 + key_changes++)) throw std::runtime_error("the key did not change");
 }
 
 void sway_session::move_pointer(const std::string& command) {

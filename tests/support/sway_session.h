@@ -45,6 +45,11 @@ public:
     void pointer_by(int dx, int dy);
     // Presses and releases the button of that evdev code (BTN_LEFT is 0x110).
     void click(std::uint32_t code);
+    // A keyboard device for the seat (wayland_keyboard) that lives until the session ends, and
+    // presses or lets go the key of that evdev code (KEY_ENTER is 28), returning once sway has
+    // handled it.
+    void add_keyboard();
+    void key(std::uint32_t code, bool pressed);
     // Types the text with wtype until the process has ended; returns its status, or nothing when
     // it runs on. wtype's keyboard is a device of its own that comes and goes with each run, and
     // the saver binds it once the seat announces it, which may be after wtype's key: so each try
@@ -61,6 +66,8 @@ private:
     process pointer_device;
     int pointer_moves = 0;
     void move_pointer(const std::string& command);
+    process keyboard_device;
+    int key_changes = 0;
     std::vector<desktop_output> made;
 };
 

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "support/sway_session.h"
+#include "support/wait_until.h"
+#include "support/wayland_log.h"
 
 namespace e2e {
 namespace {
@@ -186,6 +189,35 @@ TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_
     const std::optional<int> clicked = wait_for_exit(saver, 60s);
     ASSERT_TRUE(clicked) << "a click did not end /s";
     EXPECT_EQ(*clicked, 0);
+}
+
+// Whether the protocol log (WAYLAND_DEBUG) has an event of that name of such an object.
+bool logs_event(const std::string& log, const std::string& object, const std::string& name) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (support::wayland_message(line, "] " + object, name)) return true;
+    }
+    return false;
+}
+
+// The Enter that started the saver, still down when its surface takes the keyboard (it comes in
+// wl_keyboard.enter's keys): its release does not end the saver, a new press does.
+TEST_F(wayland_saver, a_key_held_from_before_the_start_does_not_end_it_when_let_go_and_a_new_press_does) {
+    constexpr std::uint32_t enter = 28;  // KEY_ENTER
+    sway->add_keyboard();
+    sway->key(enter, true);
+    saver = sway->start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    // The release must come once the saver has the keyboard, or it would never see it.
+    ASSERT_TRUE(support::wait_until([&] { return logs_event(sway->log_text("saver.log"), "wl_keyboard", "enter"); }))
+        << "the saver's surface never got the keyboard";
+    sway->key(enter, false);
+    ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3) && !wait_for_exit(saver, 0ms))
+        << "the release of a key held from before the start ended /s";
+    sway->key(enter, true);
+    const std::optional<int> pressed = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(pressed) << "a new press did not end /s";
+    EXPECT_EQ(*pressed, 0);
 }
 
 // Polls until the process has that many children.
