@@ -3,13 +3,15 @@
 # refuses root. FOLDER, which every user may enter, becomes the user's and holds the compositor's
 # config (one output, HEADLESS-1, of the size and scale given), its runtime folder
 # FOLDER/runtime (the user's alone, as sway wants) and FOLDER/sway.pid; then this process becomes
-# the compositor. It is ready once FOLDER/runtime holds its socket, wayland-N.
-#   sway.sh USER FOLDER WIDTHxHEIGHT SCALE
+# the compositor. It is ready once FOLDER/runtime holds its socket, wayland-N. CONFIG, when given,
+# is more of the config, such as a bar.
+#   sway.sh USER FOLDER WIDTHxHEIGHT SCALE [CONFIG]
 set -eu
 user=$1
 folder=$2
 mkdir "$folder/runtime"
 echo "output HEADLESS-1 pos 0 0 res $3 scale $4" >"$folder/config"
+printf '%s\n' "${5:-}" >>"$folder/config"
 chown -R "$user" "$folder"
 chmod 700 "$folder/runtime"
 # shellcheck disable=SC2016 # expanded by the user's shell

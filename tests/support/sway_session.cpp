@@ -31,8 +31,9 @@ bool wait_for_lines(const std::string& path, int count) {
 
 }  // namespace
 
-sway_session::sway_session(const std::string& user_name, int width, int height, int scale)
-    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale)}, "sway",
+sway_session::sway_session(const std::string& user_name, int width, int height, int scale, const std::string& config)
+    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale), config},
+                   "sway",
                    {{"HEADLESS-1", width, height, static_cast<double>(scale)}}) {
     if (unavailable()) return;
     // Ready once its IPC socket answers too.

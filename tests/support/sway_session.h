@@ -22,8 +22,9 @@ using support::shows_figure;
 
 class sway_session : public compositor_session {
 public:
-    // The first output, HEADLESS-1, gets the given mode and scale.
-    explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1);
+    // The first output, HEADLESS-1, gets the given mode and scale; the config may add more (a bar).
+    explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1,
+                          const std::string& config = {});
     ~sway_session() override;
 
     std::vector<desktop_output> outputs() const override { return made; }

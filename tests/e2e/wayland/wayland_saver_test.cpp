@@ -220,6 +220,44 @@ TEST_F(wayland_saver, a_key_held_from_before_the_start_does_not_end_it_when_let_
     EXPECT_EQ(*pressed, 0);
 }
 
+// Rows from the top of the picture whose every pixel is pure red.
+int red_rows(const picture& p) {
+    int rows = 0;
+    for (; rows < p.height; ++rows) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* pixel = p.at(x, rows);
+            if (pixel[0] != 255 || pixel[1] != 0 || pixel[2] != 0) return rows;
+        }
+    }
+    return rows;
+}
+
+// swaybar, docked at the top, reserves its strip: windows lie below it. The saver lies over it
+// and covers the whole output, at the output's size.
+TEST(wayland_panel, full_screen_covers_the_strip_that_a_bar_reserves) {
+    constexpr int bar_height = 40;
+    sway_session sway(wayland_user, 800, 600, 1,
+                      "bar {\n position top\n height " + std::to_string(bar_height) +
+                          "\n workspace_buttons no\n colors {\n  background #ff0000\n }\n}");
+    if (sway.unavailable()) GTEST_SKIP() << *sway.unavailable();
+    ASSERT_TRUE(support::wait_until([&] {
+        const auto p = sway.shot("HEADLESS-1");
+        return p && red_rows(*p) == bar_height;
+    })) << "no bar of " << bar_height << " pixels showed\n" << sway.compositor_log();
+
+    process saver = sway.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
+    const auto shot = wait_for_centred_figure(sway, "HEADLESS-1", 800, 600);
+    std::optional<std::pair<int, int>> buffer;
+    std::istringstream lines(sway.log_text("saver.log"));
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto size = support::buffer_size(line)) buffer = size;
+    }
+    stop(saver);
+    EXPECT_EQ(buffer, std::make_optional(std::make_pair(800, 600))) << "the saver's last buffer";
+    ASSERT_TRUE(shot) << "the figure is not at the output's centre";
+    EXPECT_EQ(red_rows(*shot), 0) << "the bar shows above the saver";
+}
+
 // Polls until the process has that many children.
 bool wait_for_children(pid_t parent, std::size_t count) {
     const auto end = std::chrono::steady_clock::now() + 60s;
