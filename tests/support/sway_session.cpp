@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,10 +32,11 @@ bool wait_for_lines(const std::string& path, int count) {
 
 }  // namespace
 
-sway_session::sway_session(const std::string& user_name, int width, int height, int scale, const std::string& config)
-    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale), config},
-                   "sway",
-                   {{"HEADLESS-1", width, height, static_cast<double>(scale)}}) {
+sway_session::sway_session(const std::string& user_name, int width, int height, int scale, const std::string& config,
+                           const std::string& host)
+    : sway_session(user_name, SWAY,
+                   {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale), config, host}, "sway",
+                   {{host.empty() ? "HEADLESS-1" : "WL-1", width, height, static_cast<double>(scale)}}) {
     if (unavailable()) return;
     // Ready once its IPC socket answers too.
     const auto end = std::chrono::steady_clock::now() + 60s;
@@ -53,7 +55,9 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
 sway_session::sway_session(const std::string& user_name, const std::string& script,
                            const std::vector<std::string>& arguments, const std::string& name_of_compositor,
                            std::vector<desktop_output> outputs)
-    : compositor_session(user_name, script, arguments, name_of_compositor), made(std::move(outputs)) {}
+    : compositor_session(user_name, script, arguments, name_of_compositor),
+      made(std::move(outputs)),
+      output_prefix(made.front().name.substr(0, made.front().name.find('-') + 1)) {}
 
 sway_session::~sway_session() {
     stop(pointer_device);
@@ -68,13 +72,19 @@ command_result sway_session::swaymsg(const std::vector<std::string>& arguments) 
 
 std::string sway_session::add_output(int x, int y, int width, int height, int scale) {
     if (swaymsg({"create_output"}).status != 0) throw std::runtime_error("create_output failed");
-    const std::string name = "HEADLESS-" + std::to_string(made.size() + 1);
+    // sway numbers each output it makes once, whether the earlier ones are still there or not.
+    const std::string name = output_prefix + std::to_string(++outputs_made);
     const command_result placed =
         swaymsg({"output", name, "pos", std::to_string(x), std::to_string(y), "res",
                  std::to_string(width) + "x" + std::to_string(height), "scale", std::to_string(scale)});
     if (placed.status != 0) throw std::runtime_error("output " + name + " failed: " + placed.out + placed.err);
     made.push_back({name, width, height, static_cast<double>(scale)});
     return name;
+}
+
+void sway_session::forget_output(const std::string& name) {
+    made.erase(std::remove_if(made.begin(), made.end(), [&name](const desktop_output& o) { return o.name == name; }),
+               made.end());
 }
 
 std::optional<picture> sway_session::shot(const std::string& output) const {

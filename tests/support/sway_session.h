@@ -23,8 +23,10 @@ using support::shows_figure;
 class sway_session : public compositor_session {
 public:
     // The first output, HEADLESS-1, gets the given mode and scale; the config may add more (a bar).
+    // With a host (the path of another compositor's socket), the outputs are windows on it,
+    // WL-1 and so on (nested_sway_session.h).
     explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1,
-                          const std::string& config = {});
+                          const std::string& config = {}, const std::string& host = {});
     ~sway_session() override;
 
     std::vector<desktop_output> outputs() const override { return made; }
@@ -62,6 +64,8 @@ protected:
     // Starts another wlroots compositor the way sway.sh starts sway, with these outputs.
     sway_session(const std::string& user, const std::string& script, const std::vector<std::string>& arguments,
                  const std::string& name, std::vector<desktop_output> outputs);
+    // An output that went away.
+    void forget_output(const std::string& name);
 
 private:
     process pointer_device;
@@ -70,6 +74,8 @@ private:
     process keyboard_device;
     int key_changes = 0;
     std::vector<desktop_output> made;
+    std::string output_prefix;  // of the outputs' names, before their number
+    int outputs_made = 1;
 };
 
 }  // namespace e2e

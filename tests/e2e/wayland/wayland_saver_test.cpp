@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/nested_sway_session.h"
 #include "support/sway_session.h"
 #include "support/wait_until.h"
 #include "support/wayland_log.h"
@@ -268,7 +269,9 @@ bool wait_for_children(pid_t parent, std::size_t count) {
     return false;
 }
 
-TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_screen_gets_a_saver_of_its_size_or_none) {
+// Disabled, an output of sway 1.7 stays, wl_output and all, and shows nothing; the saver runs on
+// (an output that really goes away: wayland_unplug below).
+TEST_F(wayland_saver, an_output_added_changed_disabled_and_enabled_during_full_screen_gets_a_saver_of_its_size) {
     saver = sway->start({VELLOMAR, "/s"}, "saver.log");
     ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
     const std::string added = sway->add_output(800, 0, 640, 480, 1);
@@ -297,10 +300,48 @@ TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_scree
 
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
-    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's disabling ended /s";
     // Enabled again, it shows the saver again.
     ASSERT_EQ(sway->swaymsg({"output", added, "enable"}).status, 0);
     EXPECT_TRUE(wait_for_centred_figure(*sway, added, 1024, 768)) << "the output enabled again showed no saver";
+}
+
+// The child of the supervisor that draws on the output, or -1.
+pid_t child_for_output(pid_t supervisor, const std::string& output) {
+    for (const pid_t child : children_of(supervisor)) {
+        // Its command line: the program, the mode's word and the output's name, each ended by a NUL.
+        const std::string words = file_bytes("/proc/" + std::to_string(child) + "/cmdline");
+        const std::size_t first = words.find('\0');
+        const std::size_t second = first == std::string::npos ? first : words.find('\0', first + 1);
+        if (second != std::string::npos && words.compare(second + 1, output.size() + 1, output + '\0') == 0) return child;
+    }
+    return -1;
+}
+
+// An output that goes for good, as a monitor unplugged: its saver ends, the other output's saver
+// draws on, the very same process, and /s runs on.
+TEST(wayland_unplug, an_output_that_goes_away_ends_its_saver_alone_and_the_others_draw_on) {
+    nested_sway_session sway(wayland_user, 800, 600);
+    if (sway.unavailable()) GTEST_SKIP() << *sway.unavailable();
+    const std::string second = sway.add_output(800, 0, 640, 480, 1);
+    process saver = sway.start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(wait_for_centred_figure(sway, "WL-1", 800, 600)) << sway.log_text("saver.log");
+    ASSERT_TRUE(wait_for_centred_figure(sway, second, 640, 480)) << sway.log_text("saver.log");
+    const pid_t supervisor = std::stoi(file_bytes(sway.log_path("saver.log") + ".pid"));
+    const pid_t first_child = child_for_output(supervisor, "WL-1");
+    const pid_t second_child = child_for_output(supervisor, second);
+    ASSERT_GT(first_child, 0);
+    ASSERT_GT(second_child, 0);
+
+    sway.unplug(second);
+    EXPECT_TRUE(ends(second_child, 60s)) << "the saver of the output that went runs on";
+    ASSERT_TRUE(sway.wait_for_frames("WL-1", 3)) << "WL-1 stopped drawing\n" << sway.log_text("saver.log");
+    EXPECT_EQ(children_of(supervisor), std::vector<pid_t>{first_child}) << "the other output's saver did not draw on";
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s\n" << sway.log_text("saver.log");
+    sway.signal("saver.log", SIGTERM);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_ends_it_with_0) {
