@@ -156,7 +156,8 @@ TEST_F(x11_saver, a_key_held_from_before_the_start_neither_repeats_nor_ends_it_o
     constexpr auto repeat_due = 2 * 660ms;
     ASSERT_EQ(x.tool({"xdotool", "keydown", "Return"}).status, 0);
     const auto held_since = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(start_full_screen());
+    ASSERT_NO_FATAL_FAILURE(start_full_screen())
+        << (wait_for_exit(saver, 0ms) ? "the saver ended with Return held" : "the saver runs but shows nothing");
     // Held until its repeats are long due, and the saver has drawn since.
     while (std::chrono::steady_clock::now() - held_since < repeat_due) ASSERT_TRUE(wait_for_frames(x, "root", 1));
     expect_still_running(saver, "root", "Return held on");
