@@ -58,9 +58,15 @@ void get_device(wl_client* client, wl_resource* seat, std::uint32_t id, const wl
     }
     wl_resource_set_implementation(device, nullptr, nullptr, nullptr);
 }
-void get_pointer(wl_client* client, wl_resource* seat, std::uint32_t id) { get_device(client, seat, id, &wl_pointer_interface); }
-void get_keyboard(wl_client* client, wl_resource* seat, std::uint32_t id) { get_device(client, seat, id, &wl_keyboard_interface); }
-void get_touch(wl_client* client, wl_resource* seat, std::uint32_t id) { get_device(client, seat, id, &wl_touch_interface); }
+void get_pointer(wl_client* client, wl_resource* seat, std::uint32_t id) {
+    get_device(client, seat, id, &wl_pointer_interface);
+}
+void get_keyboard(wl_client* client, wl_resource* seat, std::uint32_t id) {
+    get_device(client, seat, id, &wl_keyboard_interface);
+}
+void get_touch(wl_client* client, wl_resource* seat, std::uint32_t id) {
+    get_device(client, seat, id, &wl_touch_interface);
+}
 const struct wl_seat_interface seat_requests{get_pointer, get_keyboard, get_touch, destroy_resource};
 
 void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {

@@ -141,7 +141,9 @@ void sway_session::add_keyboard() { keyboard_device = start_device(*this, WAYLAN
 
 void sway_session::key(std::uint32_t code, bool pressed) {
     std::ofstream(folder + "/keyboard.commands") << (pressed ? "press " : "release ") << code << "\n";
-    if (!wait_for_lines(folder + "/keyboard.done", 2 + key_changes++)) throw std::runtime_error("the key did not change");
+    if (!wait_for_lines(folder + "/keyboard.done", 2 + key_changes++)) {
+        throw std::runtime_error("the key did not change");
+    }
 }
 
 void sway_session::move_pointer(const std::string& command) {

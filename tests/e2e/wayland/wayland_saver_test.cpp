@@ -313,7 +313,9 @@ pid_t child_for_output(pid_t supervisor, const std::string& output) {
         const std::string words = file_bytes("/proc/" + std::to_string(child) + "/cmdline");
         const std::size_t first = words.find('\0');
         const std::size_t second = first == std::string::npos ? first : words.find('\0', first + 1);
-        if (second != std::string::npos && words.compare(second + 1, output.size() + 1, output + '\0') == 0) return child;
+        if (second != std::string::npos && words.compare(second + 1, output.size() + 1, output + '\0') == 0) {
+            return child;
+        }
     }
     return -1;
 }

@@ -175,8 +175,12 @@ TEST(x11_key_tracker, a_key_held_from_the_start_or_repeated_is_no_new_press_unti
         {"a new key and its repeat", {}, {{with_code(KeyPress, other), true}, {with_code(KeyPress, other), false}}},
         {"a key pressed again after its release",
          {},
-         {{with_code(KeyPress, other), true}, {with_code(KeyRelease, other), true}, {with_code(KeyPress, other), true}}},
-        {"other events while a key is held", {enter}, {{button(ButtonPress, saver, 1), true}, {motion(saver, 1, 1), true}}},
+         {{with_code(KeyPress, other), true},
+          {with_code(KeyRelease, other), true},
+          {with_code(KeyPress, other), true}}},
+        {"other events while a key is held",
+         {enter},
+         {{button(ButtonPress, saver, 1), true}, {motion(saver, 1, 1), true}}},
         {"the highest key code", {255}, {{with_code(KeyPress, 255), false}}},
     };
     for (const auto& c : cases) {
