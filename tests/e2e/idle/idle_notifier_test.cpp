@@ -67,9 +67,11 @@ protected:
                            folder + "/compositor.log", folder + "/compositor.err");
         ASSERT_TRUE(wait_until([&] { return has_line(folder + "/compositor.log", "ready"); }))
             << file_bytes(folder + "/compositor.err");
-        // No X display and no D-Bus bus of the machine's: the notifier is its only source.
+        // No X display, no D-Bus bus and no desktop settings of the machine's: the notifier is its
+        // only source.
         watch = spawn({folder + "/bin/vellomar-idle", "1"},
                       {"XDG_RUNTIME_DIR=" + folder + "/runtime", "WAYLAND_DISPLAY=wayland-idle", "DISPLAY=",
+                       "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CURRENT_DESKTOP=",
                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-session-bus",
                        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder + "/no-system-bus"},
                       300s, folder + "/watch.log", folder + "/watch.log");
