@@ -20,3 +20,21 @@ function(vellomar_wayland_protocols target)
   endforeach()
   target_include_directories(${target} PUBLIC ${generated})
 endfunction()
+
+# vellomar_wayland_server_protocols(<target> <xml>...): the same for a compositor of the tests,
+# whose code includes the headers as "<stem>-server-protocol.h".
+function(vellomar_wayland_server_protocols target)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/server-protocols)
+  file(MAKE_DIRECTORY ${generated})
+  foreach(xml ${ARGN})
+    get_filename_component(stem ${xml} NAME_WE)
+    add_custom_command(
+      OUTPUT ${generated}/${stem}-server-protocol.h ${generated}/${stem}.c
+      COMMAND ${WAYLAND_SCANNER} server-header ${xml} ${generated}/${stem}-server-protocol.h
+      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${generated}/${stem}.c
+      DEPENDS ${xml}
+      VERBATIM)
+    target_sources(${target} PRIVATE ${generated}/${stem}-server-protocol.h ${generated}/${stem}.c)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${generated})
+endfunction()

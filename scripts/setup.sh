@@ -28,7 +28,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   xserver-xorg-video-dummy x11-xserver-utils
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
-  sway grim wtype swayidle libwlroots-dev cage xwayland
+  sway grim wtype swayidle libwlroots-dev libxkbcommon-dev cage xwayland
   weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin systemd
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon python3-dbus python3-gi"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,9 +32,11 @@ bool wait_for_lines(const std::string& path, int count) {
 
 }  // namespace
 
-sway_session::sway_session(const std::string& user_name, int width, int height, int scale)
-    : sway_session(user_name, SWAY, {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale)}, "sway",
-                   {{"HEADLESS-1", width, height, static_cast<double>(scale)}}) {
+sway_session::sway_session(const std::string& user_name, int width, int height, int scale, const std::string& config,
+                           const std::string& host)
+    : sway_session(user_name, SWAY,
+                   {std::to_string(width) + "x" + std::to_string(height), std::to_string(scale), config, host}, "sway",
+                   {{host.empty() ? "HEADLESS-1" : "WL-1", width, height, static_cast<double>(scale)}}) {
     if (unavailable()) return;
     // Ready once its IPC socket answers too.
     const auto end = std::chrono::steady_clock::now() + 60s;
@@ -52,9 +55,14 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
 sway_session::sway_session(const std::string& user_name, const std::string& script,
                            const std::vector<std::string>& arguments, const std::string& name_of_compositor,
                            std::vector<desktop_output> outputs)
-    : compositor_session(user_name, script, arguments, name_of_compositor), made(std::move(outputs)) {}
+    : compositor_session(user_name, script, arguments, name_of_compositor),
+      made(std::move(outputs)),
+      output_prefix(made.front().name.substr(0, made.front().name.find('-') + 1)) {}
 
-sway_session::~sway_session() { stop(pointer_device); }
+sway_session::~sway_session() {
+    stop(pointer_device);
+    stop(keyboard_device);
+}
 
 command_result sway_session::swaymsg(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv = {"swaymsg"};
@@ -64,13 +72,19 @@ command_result sway_session::swaymsg(const std::vector<std::string>& arguments) 
 
 std::string sway_session::add_output(int x, int y, int width, int height, int scale) {
     if (swaymsg({"create_output"}).status != 0) throw std::runtime_error("create_output failed");
-    const std::string name = "HEADLESS-" + std::to_string(made.size() + 1);
+    // sway numbers each output it makes once, whether the earlier ones are still there or not.
+    const std::string name = output_prefix + std::to_string(++outputs_made);
     const command_result placed =
         swaymsg({"output", name, "pos", std::to_string(x), std::to_string(y), "res",
                  std::to_string(width) + "x" + std::to_string(height), "scale", std::to_string(scale)});
     if (placed.status != 0) throw std::runtime_error("output " + name + " failed: " + placed.out + placed.err);
     made.push_back({name, width, height, static_cast<double>(scale)});
     return name;
+}
+
+void sway_session::forget_output(const std::string& name) {
+    made.erase(std::remove_if(made.begin(), made.end(), [&name](const desktop_output& o) { return o.name == name; }),
+               made.end());
 }
 
 std::optional<picture> sway_session::shot(const std::string& output) const {
@@ -103,13 +117,33 @@ bool sway_session::wait_for_frames(const std::string& output, int count, std::ch
     return changes >= count;
 }
 
-void sway_session::add_pointer() {
-    const std::string commands = folder + "/pointer.commands";
-    if (::mkfifo(commands.c_str(), 0600) != 0 || run({"chown", user, commands}).status != 0) {
+namespace {
+
+// Starts a device client that reads its commands from FOLDER/NAME.commands and tells each done in
+// FOLDER/NAME.done.
+process start_device(const sway_session& sway, const std::string& program, const std::string& name) {
+    const std::string commands = sway.log_path(name + ".commands");
+    if (::mkfifo(commands.c_str(), 0600) != 0 || run({"chown", sway.user, commands}).status != 0) {
         throw std::runtime_error("cannot make " + commands);
     }
-    pointer_device = start({WAYLAND_POINTER, commands, folder + "/pointer.done"}, "pointer.log", 900s);
-    if (!wait_for_lines(folder + "/pointer.done", 1)) throw std::runtime_error("no virtual pointer: " + log_text("pointer.log"));
+    process device = sway.start({program, commands, sway.log_path(name + ".done")}, name + ".log", 900s);
+    if (!wait_for_lines(sway.log_path(name + ".done"), 1)) {
+        throw std::runtime_error("no virtual " + name + ": " + sway.log_text(name + ".log"));
+    }
+    return device;
+}
+
+}  // namespace
+
+void sway_session::add_pointer() { pointer_device = start_device(*this, WAYLAND_POINTER, "pointer"); }
+
+void sway_session::add_keyboard() { keyboard_device = start_device(*this, WAYLAND_KEYBOARD, "keyboard"); }
+
+void sway_session::key(std::uint32_t code, bool pressed) {
+    std::ofstream(folder + "/keyboard.commands") << (pressed ? "press " : "release ") << code << "\n";
+    if (!wait_for_lines(folder + "/keyboard.done", 2 + key_changes++)) {
+        throw std::runtime_error("the key did not change");
+    }
 }
 
 void sway_session::move_pointer(const std::string& command) {

@@ -22,8 +22,11 @@ using support::shows_figure;
 
 class sway_session : public compositor_session {
 public:
-    // The first output, HEADLESS-1, gets the given mode and scale.
-    explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1);
+    // The first output, HEADLESS-1, gets the given mode and scale; the config may add more (a bar).
+    // With a host (the path of another compositor's socket), the outputs are windows on it,
+    // WL-1 and so on (nested_sway_session.h).
+    explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1,
+                          const std::string& config = {}, const std::string& host = {});
     ~sway_session() override;
 
     std::vector<desktop_output> outputs() const override { return made; }
@@ -45,6 +48,11 @@ public:
     void pointer_by(int dx, int dy);
     // Presses and releases the button of that evdev code (BTN_LEFT is 0x110).
     void click(std::uint32_t code);
+    // A keyboard device for the seat (wayland_keyboard) that lives until the session ends, and
+    // presses or lets go the key of that evdev code (KEY_ENTER is 28), returning once sway has
+    // handled it.
+    void add_keyboard();
+    void key(std::uint32_t code, bool pressed);
     // Types the text with wtype until the process has ended; returns its status, or nothing when
     // it runs on. wtype's keyboard is a device of its own that comes and goes with each run, and
     // the saver binds it once the seat announces it, which may be after wtype's key: so each try
@@ -56,12 +64,18 @@ protected:
     // Starts another wlroots compositor the way sway.sh starts sway, with these outputs.
     sway_session(const std::string& user, const std::string& script, const std::vector<std::string>& arguments,
                  const std::string& name, std::vector<desktop_output> outputs);
+    // An output that went away.
+    void forget_output(const std::string& name);
 
 private:
     process pointer_device;
     int pointer_moves = 0;
     void move_pointer(const std::string& command);
+    process keyboard_device;
+    int key_changes = 0;
     std::vector<desktop_output> made;
+    std::string output_prefix;  // of the outputs' names, before their number
+    int outputs_made = 1;
 };
 
 }  // namespace e2e

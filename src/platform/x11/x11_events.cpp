@@ -6,6 +6,7 @@
 //      pointer's position, the cursor (an invisible one on each window of the saver)
 //  [~] emulated: X events become the saver's messages (x11_input_translation), queued for every
 //      window of the saver that is still alive
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include "platform/messages.h"
@@ -22,6 +23,8 @@ using x11::life;
 using x11::root;
 using x11::windows;
 
+x11::key_tracker keys;
+
 class connection_source final : public posix::event_source {
 public:
     int descriptor() override { return ConnectionNumber(display); }
@@ -31,6 +34,7 @@ public:
             XEvent event;
             XNextEvent(display, &event);
             x11::note_visibility(event);
+            if (!keys.new_input(event)) continue;
             for (auto& [window, record] : windows) {
                 if (record.state != life::alive) continue;
                 const x11::event_context context{window, record.parent, x11::protocols_atom, x11::delete_window_atom};
@@ -69,7 +73,12 @@ Cursor invisible_cursor() {
 
 namespace x11 {
 
-void watch_connection() { posix::main_loop().add_source(connection); }
+void watch_connection() {
+    // Repeats of a held key as presses alone, which the key tracker tells from new presses; the
+    // usual release and press of each repeat would read as a key let go and pressed again.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    posix::main_loop().add_source(connection);
+}
 
 void grab_input(Window window, window_record& record) {
     if (record.grabbed || record.state != life::alive) return;
@@ -78,6 +87,11 @@ void grab_input(Window window, window_record& record) {
     const bool pointer = XGrabPointer(display, window, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
                                       GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     record.grabbed = keyboard && pointer;
+    if (keyboard) {
+        char held[32];
+        XQueryKeymap(display, held);
+        keys.note_held(held);
+    }
 }
 
 }  // namespace x11

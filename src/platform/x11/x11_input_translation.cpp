@@ -2,7 +2,7 @@
 //  [~] emulated: the platform's input and window messages from X events: keys (Alt makes a
 //      system key), the three buttons, motion, focus that leaves, mapping, the window manager's
 //      close request and destruction
-//  [ ] none: the wheel and the other buttons, key releases
+//  [ ] none: the wheel and the other buttons, key releases, the server's repeats of a held key
 #include "platform/x11/x11_input_translation.h"
 
 #include "platform/messages.h"
@@ -81,6 +81,24 @@ std::vector<platform::message> translate_event(const XEvent& event, const event_
         break;
     }
     return {};
+}
+
+void key_tracker::note_held(const char (&keymap)[32]) {
+    for (std::size_t code = 0; code < down.size(); ++code) {
+        if ((static_cast<unsigned char>(keymap[code / 8]) >> (code % 8) & 1u) != 0) down.set(code);
+    }
+}
+
+bool key_tracker::new_input(const XEvent& event) {
+    if (event.type != KeyPress && event.type != KeyRelease) return true;
+    const std::size_t code = event.xkey.keycode % down.size();
+    if (event.type == KeyRelease) {
+        down.reset(code);
+        return true;
+    }
+    const bool repeat = down.test(code);
+    down.set(code);
+    return !repeat;
 }
 
 }  // namespace x11

@@ -6,6 +6,7 @@
 //      x11_input_translation.cpp)
 #include <X11/Xlib.h>
 
+#include <bitset>
 #include <vector>
 
 #include "platform/platform.h"
@@ -20,5 +21,21 @@ struct event_context {
 };
 
 std::vector<platform::message> translate_event(const XEvent& event, const event_context& context);
+
+// The keys down as far as the saver knows: those held when it took the keyboard (the Enter or the
+// shortcut that started it) and those pressed since. With detectable auto-repeat, which the
+// connection asks for, the server repeats a held key as presses without releases between them: a
+// press of a key that is down already is such a repeat, not a new press, and neither is any
+// press of a key held from before the start until it has been let go.
+class key_tracker {
+public:
+    // XQueryKeymap's vector: a bit per key code.
+    void note_held(const char (&keymap)[32]);
+    // Notes presses and releases; false for a key press that is a repeat, true for any other event.
+    bool new_input(const XEvent& event);
+
+private:
+    std::bitset<256> down;
+};
 
 }  // namespace x11

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
+#include "support/nested_sway_session.h"
 #include "support/sway_session.h"
+#include "support/wait_until.h"
+#include "support/wayland_log.h"
 
 namespace e2e {
 namespace {
@@ -188,6 +192,73 @@ TEST_F(wayland_saver, a_pointer_move_of_two_pixels_leaves_it_running_and_one_of_
     EXPECT_EQ(*clicked, 0);
 }
 
+// Whether the protocol log (WAYLAND_DEBUG) has an event of that name of such an object.
+bool logs_event(const std::string& log, const std::string& object, const std::string& name) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (support::wayland_message(line, "] " + object, name)) return true;
+    }
+    return false;
+}
+
+// The Enter that started the saver, still down when its surface takes the keyboard (it comes in
+// wl_keyboard.enter's keys): its release does not end the saver, a new press does.
+TEST_F(wayland_saver, a_key_held_from_before_the_start_does_not_end_it_when_let_go_and_a_new_press_does) {
+    constexpr std::uint32_t enter = 28;  // KEY_ENTER
+    sway->add_keyboard();
+    sway->key(enter, true);
+    saver = sway->start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
+    // The release must come once the saver has the keyboard, or it would never see it.
+    ASSERT_TRUE(support::wait_until([&] { return logs_event(sway->log_text("saver.log"), "wl_keyboard", "enter"); }))
+        << "the saver's surface never got the keyboard";
+    sway->key(enter, false);
+    ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3) && !wait_for_exit(saver, 0ms))
+        << "the release of a key held from before the start ended /s";
+    sway->key(enter, true);
+    const std::optional<int> pressed = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(pressed) << "a new press did not end /s";
+    EXPECT_EQ(*pressed, 0);
+}
+
+// Rows from the top of the picture whose every pixel is pure red.
+int red_rows(const picture& p) {
+    int rows = 0;
+    for (; rows < p.height; ++rows) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* pixel = p.at(x, rows);
+            if (pixel[0] != 255 || pixel[1] != 0 || pixel[2] != 0) return rows;
+        }
+    }
+    return rows;
+}
+
+// swaybar, docked at the top, reserves its strip: windows lie below it. The saver lies over it
+// and covers the whole output, at the output's size.
+TEST(wayland_panel, full_screen_covers_the_strip_that_a_bar_reserves) {
+    constexpr int bar_height = 40;
+    sway_session sway(wayland_user, 800, 600, 1,
+                      "bar {\n position top\n height " + std::to_string(bar_height) +
+                          "\n workspace_buttons no\n colors {\n  background #ff0000\n }\n}");
+    if (sway.unavailable()) GTEST_SKIP() << *sway.unavailable();
+    ASSERT_TRUE(support::wait_until([&] {
+        const auto p = sway.shot("HEADLESS-1");
+        return p && red_rows(*p) == bar_height;
+    })) << "no bar of " << bar_height << " pixels showed\n" << sway.compositor_log();
+
+    process saver = sway.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
+    const auto shot = wait_for_centred_figure(sway, "HEADLESS-1", 800, 600);
+    std::optional<std::pair<int, int>> buffer;
+    std::istringstream lines(sway.log_text("saver.log"));
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto size = support::buffer_size(line)) buffer = size;
+    }
+    stop(saver);
+    EXPECT_EQ(buffer, std::make_optional(std::make_pair(800, 600))) << "the saver's last buffer";
+    ASSERT_TRUE(shot) << "the figure is not at the output's centre";
+    EXPECT_EQ(red_rows(*shot), 0) << "the bar shows above the saver";
+}
+
 // Polls until the process has that many children.
 bool wait_for_children(pid_t parent, std::size_t count) {
     const auto end = std::chrono::steady_clock::now() + 60s;
@@ -198,7 +269,9 @@ bool wait_for_children(pid_t parent, std::size_t count) {
     return false;
 }
 
-TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_screen_gets_a_saver_of_its_size_or_none) {
+// Disabled, an output of sway 1.7 stays, wl_output and all, and shows nothing; the saver runs on
+// (an output that really goes away: wayland_unplug below).
+TEST_F(wayland_saver, an_output_added_changed_disabled_and_enabled_during_full_screen_gets_a_saver_of_its_size) {
     saver = sway->start({VELLOMAR, "/s"}, "saver.log");
     ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
     const std::string added = sway->add_output(800, 0, 640, 480, 1);
@@ -227,10 +300,50 @@ TEST_F(wayland_saver, an_output_added_changed_removed_and_back_during_full_scree
 
     ASSERT_EQ(sway->swaymsg({"output", added, "disable"}).status, 0);
     ASSERT_TRUE(sway->wait_for_frames("HEADLESS-1", 3)) << "HEADLESS-1 stopped drawing";
-    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s";
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's disabling ended /s";
     // Enabled again, it shows the saver again.
     ASSERT_EQ(sway->swaymsg({"output", added, "enable"}).status, 0);
     EXPECT_TRUE(wait_for_centred_figure(*sway, added, 1024, 768)) << "the output enabled again showed no saver";
+}
+
+// The child of the supervisor that draws on the output, or -1.
+pid_t child_for_output(pid_t supervisor, const std::string& output) {
+    for (const pid_t child : children_of(supervisor)) {
+        // Its command line: the program, the mode's word and the output's name, each ended by a NUL.
+        const std::string words = file_bytes("/proc/" + std::to_string(child) + "/cmdline");
+        const std::size_t first = words.find('\0');
+        const std::size_t second = first == std::string::npos ? first : words.find('\0', first + 1);
+        if (second != std::string::npos && words.compare(second + 1, output.size() + 1, output + '\0') == 0) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// An output that goes for good, as a monitor unplugged: its saver ends, the other output's saver
+// draws on, the very same process, and /s runs on.
+TEST(wayland_unplug, an_output_that_goes_away_ends_its_saver_alone_and_the_others_draw_on) {
+    nested_sway_session sway(wayland_user, 800, 600);
+    if (sway.unavailable()) GTEST_SKIP() << *sway.unavailable();
+    const std::string second = sway.add_output(800, 0, 640, 480, 1);
+    process saver = sway.start({VELLOMAR, "/s"}, "saver.log");
+    ASSERT_TRUE(wait_for_centred_figure(sway, "WL-1", 800, 600)) << sway.log_text("saver.log");
+    ASSERT_TRUE(wait_for_centred_figure(sway, second, 640, 480)) << sway.log_text("saver.log");
+    const pid_t supervisor = std::stoi(file_bytes(sway.log_path("saver.log") + ".pid"));
+    const pid_t first_child = child_for_output(supervisor, "WL-1");
+    const pid_t second_child = child_for_output(supervisor, second);
+    ASSERT_GT(first_child, 0);
+    ASSERT_GT(second_child, 0);
+
+    sway.unplug(second);
+    EXPECT_TRUE(ends(second_child, 60s)) << "the saver of the output that went runs on";
+    ASSERT_TRUE(sway.wait_for_frames("WL-1", 3)) << "WL-1 stopped drawing\n" << sway.log_text("saver.log");
+    EXPECT_EQ(children_of(supervisor), std::vector<pid_t>{first_child}) << "the other output's saver did not draw on";
+    EXPECT_FALSE(wait_for_exit(saver, 0ms)) << "the output's removal ended /s\n" << sway.log_text("saver.log");
+    sway.signal("saver.log", SIGTERM);
+    const std::optional<int> status = wait_for_exit(saver, 60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 TEST_F(wayland_saver, background_lies_under_windows_on_every_output_and_sigterm_ends_it_with_0) {

@@ -149,6 +149,24 @@ TEST_F(x11_saver, full_screen_covers_the_screen_with_a_turning_figure_and_a_key_
     EXPECT_TRUE(windows_named(x, "Screen Saver").empty());
 }
 
+// The Enter that started the saver, still down while it starts: neither the server's repeats of
+// it (Xvfb repeats after 660 ms, as `xset q` says) nor its release end the saver; a new press
+// does.
+TEST_F(x11_saver, a_key_held_from_before_the_start_neither_repeats_nor_ends_it_on_release_and_a_new_press_ends_it) {
+    constexpr auto repeat_due = 2 * 660ms;
+    ASSERT_EQ(x.tool({"xdotool", "keydown", "Return"}).status, 0);
+    const auto held_since = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_full_screen())
+        << (wait_for_exit(saver, 0ms) ? "the saver ended with Return held" : "the saver runs but shows nothing");
+    // Held until its repeats are long due, and the saver has drawn since.
+    while (std::chrono::steady_clock::now() - held_since < repeat_due) ASSERT_TRUE(wait_for_frames(x, "root", 1));
+    expect_still_running(saver, "root", "Return held on");
+    ASSERT_EQ(x.tool({"xdotool", "keyup", "Return"}).status, 0);
+    expect_still_running(saver, "root", "the release of a key held from before the start");
+    ASSERT_EQ(x.tool({"xdotool", "key", "Return"}).status, 0);
+    expect_ends_with_0(saver, "a new press of Return");
+}
+
 TEST_F(x11_saver, movements_add_up_from_where_the_pointer_was_and_close_past_four_pixels) {
     start_full_screen();
     ASSERT_EQ(x.tool({"xdotool", "mousemove", "202", "202"}).status, 0);

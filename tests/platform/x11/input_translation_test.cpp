@@ -151,4 +151,49 @@ TEST(x11_input_translation, each_event_gives_the_messages_of_its_row) {
     }
 }
 
+// Whether each event of a sequence counts as new input, after the keys held at the start.
+TEST(x11_key_tracker, a_key_held_from_the_start_or_repeated_is_no_new_press_until_let_go) {
+    constexpr unsigned int enter = 36;
+    constexpr unsigned int other = 38;
+    const auto with_code = [](int type, unsigned int code) {
+        XEvent event = key(type, saver, 0);
+        event.xkey.keycode = code;
+        return event;
+    };
+    const struct {
+        std::string name;
+        std::vector<unsigned int> held;
+        std::vector<std::pair<XEvent, bool>> sequence;
+    } cases[] = {
+        {"a key held at the start, its repeat, its release, a new press",
+         {enter},
+         {{with_code(KeyPress, enter), false},
+          {with_code(KeyPress, enter), false},
+          {with_code(KeyRelease, enter), true},
+          {with_code(KeyPress, enter), true}}},
+        {"another key while one is held", {enter}, {{with_code(KeyPress, other), true}}},
+        {"a new key and its repeat", {}, {{with_code(KeyPress, other), true}, {with_code(KeyPress, other), false}}},
+        {"a key pressed again after its release",
+         {},
+         {{with_code(KeyPress, other), true},
+          {with_code(KeyRelease, other), true},
+          {with_code(KeyPress, other), true}}},
+        {"other events while a key is held",
+         {enter},
+         {{button(ButtonPress, saver, 1), true}, {motion(saver, 1, 1), true}}},
+        {"the highest key code", {255}, {{with_code(KeyPress, 255), false}}},
+    };
+    for (const auto& c : cases) {
+        char keymap[32] = {};
+        for (const unsigned int code : c.held) keymap[code / 8] = static_cast<char>(keymap[code / 8] | 1 << (code % 8));
+        x11::key_tracker keys;
+        keys.note_held(keymap);
+        int step = 0;
+        for (const auto& [event, expected] : c.sequence) {
+            EXPECT_EQ(keys.new_input(event), expected) << c.name << ", event " << step++;
+        }
+    }
+}
+
 }  // namespace
+
