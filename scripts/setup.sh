@@ -27,7 +27,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev cage xwayland
-  weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin"
+  weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin python3-dbusmock systemd"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim
   kwin-wayland dbus-daemon"
 soak_packages="xvfb xauth procps gnuplot-nox"

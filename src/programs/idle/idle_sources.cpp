@@ -1,6 +1,7 @@
 #include "programs/idle/idle_sources.h"
 
 #include "programs/idle/gnome_idle_monitor.h"
+#include "programs/idle/logind_sources.h"
 #include "programs/idle/session_bus_inhibits.h"
 #include "programs/idle/wayland_idle_source.h"
 #include "programs/idle/x11_idle_source.h"
@@ -38,6 +39,7 @@ opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t
         return opened;
     }
     if (auto inhibits = open_session_bus_inhibits(to)) opened.sources.push_back(std::move(inhibits));
+    if (auto logind = open_logind(to)) opened.sources.push_back(std::move(logind));
     for (const auto& source : opened.sources) loop.add_source(*source);
     return opened;
 }
