@@ -4,8 +4,9 @@
 # and libraries; package: also the packaging tools, with `file`, which CPack's DEB generator needs;
 # test: also Wine, Xvfb, Xorg's dummy driver, headless sway and cage (with the Xwayland that cage
 # needs to start), weston and KWin (on a session bus of its own), mutter and GNOME Shell (with
-# sd-bus for the tests' client of their bus), GNOME's session manager, the sanitizer and fuzzing
-# runtimes and the tools the end-to-end tests drive;
+# sd-bus for the tests' client of their bus), GNOME's session manager, systemd-analyze for the
+# idle watch's unit, gsettings and GNOME's schemas for the desktop's blank time, the sanitizer
+# and fuzzing runtimes and the tools the end-to-end tests drive;
 # bench: also Xvfb, xdotool, ImageMagick, headless sway with grim, KWin, and 64-bit
 # Wine for bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
 # ./build.sh fuzz; mutants: what test needs, and Python for scripts/mutants.py). Needs root for apt.
@@ -27,7 +28,8 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev cage xwayland
-  weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin python3-dbusmock systemd"
+  weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin systemd
+  libglib2.0-bin gsettings-desktop-schemas python3-dbusmock"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim
   kwin-wayland dbus-daemon"
 soak_packages="xvfb xauth procps gnuplot-nox"

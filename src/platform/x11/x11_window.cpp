@@ -2,7 +2,7 @@
 // that the saver looks at.
 //  [x] real: windows (full screen over the screen, or a child of the given window), the own
 //      window (titled, of a fixed size that fits the screen), the input focus, finding a window
-//      by its class and title
+//      by its class and title (a full-screen one through a selection it owns, see below)
 //  [~] emulated: window classes and the destruction's messages, as the platform sends them;
 //      sending and dispatching, which call the class's procedure; which windows take messages
 //      (the saver's until they are gone), for the message loop
@@ -60,6 +60,29 @@ using x11::window_record;
 using x11::windows;
 
 std::map<std::string, platform::window_procedure> classes;
+
+// While the X server's own saver is on and a client has given it a window (the idle watch is
+// the server's external saver), the server takes the root's topmost child for that window and
+// leaves it out of every XQueryTree of the root. A full-screen saver raised over it, as the one
+// the watch shows, is that child, so a walk of the tree cannot find it. A full-screen window
+// therefore owns a selection named by its class, which the server lets go when the window is
+// destroyed, however its client ends; find_window asks for the owner first.
+Atom full_screen_selection(const char* class_name) {
+    return XInternAtom(display, ("_VELLOMAR_FULL_SCREEN_" + std::string(class_name)).c_str(), False);
+}
+
+// Whether the window has that class and title; false for a window that is gone meanwhile.
+bool named(Window window, const char* class_name, const char* title) {
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) == 0) return false;
+    char* name = nullptr;
+    const bool same = hint.res_class != nullptr && std::string(hint.res_class) == class_name &&
+                      XFetchName(display, window, &name) != 0 && std::string(name) == title;
+    if (name != nullptr) XFree(name);
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    return same;
+}
 
 // As the platform's DestroyWindow: WM_DESTROY while the window still exists, WM_NCDESTROY last.
 void destroy_window(Window window) {
@@ -179,6 +202,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     std::string class_text = class_name;
     XClassHint hint{instance_name, class_text.data()};
     XSetClassHint(display, window, &hint);
+    if (full_screen) XSetSelectionOwner(display, full_screen_selection(class_name), window, CurrentTime);
 
     x11::watch_visibility(window);
 
@@ -202,6 +226,9 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
 
 window_handle find_window(const char* class_name, const char* title) {
     if (!x11::open_display()) return 0;
+    if (const Window owner = XGetSelectionOwner(display, full_screen_selection(class_name));
+        owner != None && named(owner, class_name, title))
+        return owner;
     Window root_return = None;
     Window parent_return = None;
     Window* children = nullptr;
@@ -209,16 +236,7 @@ window_handle find_window(const char* class_name, const char* title) {
     if (XQueryTree(display, root(), &root_return, &parent_return, &children, &count) == 0) return 0;
     window_handle found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint) == 0) continue;
-        char* name = nullptr;
-        if (hint.res_class != nullptr && std::string(hint.res_class) == class_name &&
-            XFetchName(display, children[i], &name) != 0 && std::string(name) == title) {
-            found = children[i];
-        }
-        if (name != nullptr) XFree(name);
-        if (hint.res_name != nullptr) XFree(hint.res_name);
-        if (hint.res_class != nullptr) XFree(hint.res_class);
+        if (named(children[i], class_name, title)) found = children[i];
     }
     if (children != nullptr) XFree(children);
     return found;

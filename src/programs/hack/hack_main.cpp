@@ -2,7 +2,8 @@
 // options become a preview in the window they name, whose handle is the X window id in decimal.
 // In a Wayland session, /s, -window and --background run vellomar-wayland, which sits beside
 // this program: each program links one backend, as the seam has one implementation per program.
-// --idle SECONDS runs the idle watcher, vellomar-idle, which sits there too.
+// --idle SECONDS runs the idle watcher, vellomar-idle, which sits there too, and --idle-status
+// asks it (vellomar-idle --status) for the status of the session's watch.
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     if (plan.what == hack::launch::kind::idle) return run({sibling("vellomar-idle"), std::to_string(plan.idle_seconds)});
+    if (plan.what == hack::launch::kind::idle_status) return run({sibling("vellomar-idle"), "--status"});
     if (hack::on_wayland(plan, std::getenv("WAYLAND_DISPLAY"))) return run_on_wayland(plan);
     if (plan.what == hack::launch::kind::background) {
         std::fprintf(stderr, "vellomar: --background draws on the background layer of a Wayland compositor, and "

@@ -102,7 +102,9 @@ launch read_options(const std::vector<std::string>& given, const char* xscreensa
     const bool x11 = !given.empty() && is_option(given.front(), "x11");
     const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
     launch plan;
-    if (!x11 && !arguments.empty() && is_option(arguments.front(), "idle")) {
+    if (!x11 && arguments.size() == 1 && is_option(arguments.front(), "idle-status")) {
+        plan.what = launch::kind::idle_status;
+    } else if (!x11 && !arguments.empty() && is_option(arguments.front(), "idle")) {
         if (arguments.size() != 2) return refuse();
         if (!programs::read_number(arguments[1], 1, programs::longest_idle_seconds, plan.idle_seconds)) {
             return refuse("vellomar: --idle takes a number of seconds from 1 to " +

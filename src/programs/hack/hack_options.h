@@ -14,6 +14,7 @@ struct launch {
         own_window,   // a preview in a top-level window of its own, width by height
         background,   // the saver on every output's background layer (Wayland only)
         idle,         // the idle watcher, vellomar-idle, with idle_seconds
+        idle_status,  // the status of the session's idle watcher (vellomar-idle --status)
         refused,      // print `complaint` and the usage line, end with -1
     };
     kind what = kind::switches;
@@ -28,7 +29,7 @@ struct launch {
 };
 
 inline constexpr const char* usage_line =
-    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background | --idle SECONDS]";
+    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background | --idle SECONDS | --idle-status]";
 
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
 launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);

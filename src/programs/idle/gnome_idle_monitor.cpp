@@ -20,6 +20,7 @@ public:
     void read() override { bus->read(); }
     std::optional<std::chrono::steady_clock::time_point> wake_at() override { return bus->wake_at(); }
     void confirm_server() override { monitor.confirm(); }
+    const char* name() const override { return monitor_name; }
 
 private:
     std::unique_ptr<dbus_connection> bus;

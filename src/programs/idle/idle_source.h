@@ -58,6 +58,8 @@ public:
     // A round trip to that server, which reports lost() when it is gone: a saver that ends with an
     // error may have seen the server go before the watcher's own connection said so.
     virtual void confirm_server() = 0;
+    // What the watch names it by in its lines and its status: the protocol or interface it hears.
+    virtual const char* name() const = 0;
 };
 
 }  // namespace idle

@@ -1,5 +1,7 @@
 #include "programs/idle/idle_sources.h"
 
+#include <cstdio>
+
 #include "programs/idle/gnome_idle_monitor.h"
 #include "programs/idle/logind_sources.h"
 #include "programs/idle/session_bus_inhibits.h"
@@ -38,6 +40,8 @@ opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t
         opened.missing = "vellomar: no source of idle time: " + reasons;
         return opened;
     }
+    // Before the inhibit sources, which may tell of inhibits held already.
+    std::fprintf(stderr, "vellomar: idle source %s, idle time %u s\n", opened.idle->name(), milliseconds / 1000);
     if (auto inhibits = open_session_bus_inhibits(to)) opened.sources.push_back(std::move(inhibits));
     if (auto logind = open_logind(to)) opened.sources.push_back(std::move(logind));
     for (const auto& source : opened.sources) loop.add_source(*source);

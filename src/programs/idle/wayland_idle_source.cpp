@@ -43,8 +43,10 @@ public:
         seat = static_cast<wl_seat*>(wl_registry_bind(registry, seat_global->name, &wl_seat_interface, 1));
         if (ext_idle) {
             watch = watch_ext_idle_notify(registry, *ext_idle, seat, milliseconds, to);
+            protocol = "ext_idle_notifier_v1";
         } else if (kde_idle) {
             watch = watch_kde_idle(registry, *kde_idle, seat, milliseconds, to);
+            protocol = "org_kde_kwin_idle";
         } else {
             why_not = "the Wayland compositor offers neither ext_idle_notifier_v1 nor org_kde_kwin_idle";
             return false;
@@ -78,6 +80,8 @@ public:
         check(result);
     }
 
+    const char* name() const override { return protocol; }
+
 private:
     void check(int result) {
         if (result < 0) gone();
@@ -105,6 +109,7 @@ private:
     wl_seat* seat = nullptr;
     std::optional<wayland_global> seat_global, ext_idle, kde_idle;
     std::unique_ptr<wayland_idle_watch> watch;
+    const char* protocol = nullptr;  // the one of the two that watch follows
 };
 
 }  // namespace

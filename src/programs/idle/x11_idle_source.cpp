@@ -6,8 +6,10 @@
 #include <X11/extensions/sync.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace idle {
 
@@ -17,6 +19,10 @@ constexpr std::string_view suspended = "XScreenSaverSuspend";
 // The X protocol's saver timeout is a 16-bit count of seconds; a longer idle time lets the
 // server's saver turn on earlier, which only says "not suspended" sooner.
 constexpr int longest_server_timeout = 32767;
+// The server's saver timer and the IDLETIME alarm come due at the idle time, in either order; but
+// the server counts its first period from when the watch set its time, not from the last input.
+// A server's saver still off this long after it was due is a suspension.
+constexpr std::chrono::milliseconds server_saver_lag{1000};
 
 listener* io_listener = nullptr;
 
@@ -81,12 +87,20 @@ public:
                 server_saver(reinterpret_cast<XScreenSaverNotifyEvent&>(event).state == ScreenSaverOn);
             }
         }
+        if (undecided_until && std::chrono::steady_clock::now() >= *undecided_until) {
+            undecided_until.reset();
+            hold(true);
+            to.idle_changed(true);
+        }
     }
 
     void before_wait() override { XFlush(display); }
 
+    std::optional<std::chrono::steady_clock::time_point> wake_at() override { return undecided_until; }
+
     // A server that is gone ends here, in connection_lost.
     void confirm_server() override { XSync(display, False); }
+    const char* name() const override { return "X11 IDLETIME"; }
 
 private:
     bool find_idletime() {
@@ -121,6 +135,7 @@ private:
         XGetScreenSaver(display, &kept_timeout, &kept_interval, &kept_blanking, &kept_exposures);
         const int seconds = std::min<int>(static_cast<int>((milliseconds + 999) / 1000), longest_server_timeout);
         XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
+        first_server_saver = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (int s = 0; s < ScreenCount(display); ++s) XScreenSaverSelectInput(display, RootWindow(display, s), ScreenSaverNotifyMask);
         return true;
     }
@@ -159,20 +174,34 @@ private:
         if (now_idle) {
             idle = true;
             set_alarm(XSyncNegativeTransition, static_cast<std::int64_t>(milliseconds) - 1);
-            // Held before idle is told, or the saver would start over a suspension.
-            if (suspend_visible() && !server_saver_on) hold(true);
-            to.idle_changed(true);
+            // Idle is told once the server's saver is on, or, held, once it is known not to come:
+            // a hold told and let go at once would count as a hold's end, after which the saver
+            // waits a full idle time more.
+            if (suspend_visible() && !server_saver_on) {
+                undecided_until = std::max(std::chrono::steady_clock::now(), first_server_saver) + server_saver_lag;
+            } else {
+                to.idle_changed(true);
+            }
         } else {
             idle = false;
             set_alarm(XSyncPositiveComparison, milliseconds);
-            to.idle_changed(false);
+            if (undecided_until) {
+                undecided_until.reset();
+            } else {
+                to.idle_changed(false);
+            }
             hold(false);
         }
     }
 
     void server_saver(bool on) {
         server_saver_on = on;
-        if (on) hold(false);
+        if (!on) return;
+        if (undecided_until) {
+            undecided_until.reset();
+            to.idle_changed(true);
+        }
+        hold(false);
     }
 
     // Only while the server's saver still has the time the watcher gave it: another client that
@@ -203,6 +232,10 @@ private:
     bool idle = false;
     bool server_saver_on = false;
     bool holding = false;
+    // When the server's saver turns on first, unless suspended.
+    std::chrono::steady_clock::time_point first_server_saver;
+    // Idle, with the server's saver not yet on: until when the watcher waits for it.
+    std::optional<std::chrono::steady_clock::time_point> undecided_until;
     int kept_timeout = 0;
     int kept_interval = 0;
     int kept_blanking = 0;

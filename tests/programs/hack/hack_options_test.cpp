@@ -206,6 +206,12 @@ TEST(hack_options, idle_takes_a_number_of_seconds_and_stands_alone) {
         {{"--idle"}, kind::refused, 0, ""},
         {{"--idle", "300", "/s"}, kind::refused, 0, ""},
         {{"--x11", "--idle", "300"}, kind::refused, 0, ""},
+        {{"--idle-status"}, kind::idle_status, 0, ""},
+        {{"-idle-status"}, kind::idle_status, 0, ""},
+        {{"--idle-status", "300"}, kind::refused, 0, ""},
+        {{"--idle", "--idle-status"}, kind::refused, 0, "--idle-status"},
+        {{"--x11", "--idle-status"}, kind::refused, 0, ""},
+        {{"--help"}, kind::refused, 0, ""},
     };
     for (const auto& c : cases) {
         const hack::launch plan = hack::read_options(c.given, nullptr);
