@@ -1,5 +1,7 @@
 #include "support/logind_mock.h"
 
+#include <signal.h>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -51,7 +53,9 @@ logind_mock::logind_mock(const settings& given) : session_path(escaped_path(give
     }) && !wait_for_exit(mock, 0ms).has_value();
 }
 
+// A stopped mock takes SIGTERM only once it runs again.
 logind_mock::~logind_mock() {
+    if (paused) ::kill(program_pid(mock), SIGCONT);
     stop(mock);
     sd_bus_flush_close_unref(client);
     if (!log.empty()) std::filesystem::remove(log);
@@ -72,6 +76,11 @@ bool logind_mock::set_active(bool active) {
                 sd_bus_call(client, call, 0, nullptr, nullptr) >= 0;
     sd_bus_message_unref(call);
     return sent;
+}
+
+void logind_mock::pause() {
+    pause_process(program_pid(mock));
+    paused = true;
 }
 
 bool logind_mock::logged(const std::string& text) const {

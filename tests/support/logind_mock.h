@@ -38,6 +38,9 @@ public:
     // seat (false) or gives it back.
     bool set_active(bool active);
 
+    // logind stops (SIGSTOP) and answers nothing more, until the test ends it.
+    void pause();
+
     // Whether a line of the mock's log (each call to it, each signal it sent) contains the text.
     bool logged(const std::string& text) const;
     // The values of SetIdleHint in the order it was called.
@@ -50,6 +53,7 @@ private:
     std::string log;
     process mock;
     bool ready = false;
+    bool paused = false;
 };
 
 }  // namespace e2e
