@@ -3,8 +3,8 @@
 // holds it off (sleep, another session on the seat, systemd-inhibit --what=idle), which ends a
 // shown saver where the user would not see it; a key and a whole idle time pass with nothing shown,
 // the session's idle hint following the user; once logind lets go, the saver shows after a full
-// idle time counted from then, although the user has been idle longer. And logind stopped mid-call
-// holds nothing up.
+// idle time counted from then, although the user has been idle longer. And logind stopped with a
+// call in flight holds nothing up.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -141,26 +141,57 @@ TEST_P(idle_logind_watch, holds_the_saver_off_and_after_it_lets_go_a_full_idle_t
     EXPECT_GE(std::chrono::steady_clock::now() - let_go, idle_time);
 }
 
-// logind stopped before it answers the watch's first calls: the saver still shows after the idle
-// time, and SIGTERM ends the watch with 0 and leaves no saver. A watch that waited for logind's
-// answer would wait sd-bus's 25 s a call; the deadline is generous for one that does not wait, and
-// shorter than one such call.
-TEST(idle_logind_watch_stopped, logind_that_never_answers_holds_nothing_up) {
+// logind stopped (SIGSTOP) with a call of the watch's in flight: SIGTERM ends the watch with 0 and
+// leaves no saver. Stopped before the watch starts, its first calls are in flight once the watch
+// has printed its source's line; stopped while the saver shows, the user's key has the watch
+// clear the idle hint. A watch that waited for logind's answer would wait sd-bus's 25 s a call;
+// the deadline is generous for one that does not wait, and shorter than one such call.
+struct stopped_case {
+    const char* name;
+    bool saver_first;
+};
+
+void PrintTo(const stopped_case& c, std::ostream* out) { *out << c.name; }
+
+class idle_logind_stopped : public testing::TestWithParam<stopped_case> {};
+
+TEST_P(idle_logind_stopped, sigterm_ends_the_watch_with_0_and_no_saver_is_left) {
+    const stopped_case& c = GetParam();
     logind_world w;
     ASSERT_TRUE(w.logind.running());
-    w.logind.pause();
+    if (!c.saver_first) w.logind.pause();
     xvfb_world x;
     x.start_watch("watch.log", idle_seconds, {w.logind.system_variable(), "XDG_SESSION_ID=2"});
     const pid_t watch = x.watch_pid("watch.log");
     ASSERT_GT(watch, 0);
-    EXPECT_TRUE(wait_until([&] { return own_lines(x.watch_log("watch.log")) == source_line + shown_line; }))
-        << x.watch_log("watch.log");
+    const auto lines_are = [&](const std::string& expected) {
+        return wait_until([&] { return own_lines(x.watch_log("watch.log")) == expected; });
+    };
+    if (c.saver_first) {
+        ASSERT_TRUE(lines_are(source_line + shown_line)) << x.watch_log("watch.log");
+        x.expect_saver_everywhere();
+        ASSERT_TRUE(wait_until([&] { return w.logind.idle_hints() == std::vector<bool>{true}; }));
+        w.logind.pause();
+        for (int tries = 0; tries < 6 && !children_of(watch).empty(); ++tries) {
+            x.press_key();
+            wait_until([&] { return children_of(watch).empty(); }, 5s);
+        }
+        // The saver may show again after the next idle time.
+        const std::string ended = source_line + shown_line + "vellomar: saver ended (input)\n";
+        ASSERT_TRUE(wait_until([&] { return own_lines(x.watch_log("watch.log")).starts_with(ended); }));
+    } else {
+        ASSERT_TRUE(lines_are(source_line)) << x.watch_log("watch.log");
+    }
     const std::vector<pid_t> saver = children_of(watch);
-    EXPECT_FALSE(saver.empty());
     ASSERT_EQ(kill(watch, SIGTERM), 0);
     EXPECT_EQ(x.watch_status("watch.log", std::chrono::seconds(20)), 0) << x.watch_log("watch.log");
     for (const pid_t pid : saver) EXPECT_NE(kill(pid, 0), 0) << "the saver " << pid << " outlived the watch";
 }
+
+INSTANTIATE_TEST_SUITE_P(idle_logind, idle_logind_stopped,
+                         testing::Values(stopped_case{"before_the_watch_starts", false},
+                                         stopped_case{"while_the_saver_shows", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(idle_logind, idle_logind_watch, testing::ValuesIn(hold_cases),
                          [](const auto& row) { return std::string(row.param.name); });
