@@ -1,10 +1,10 @@
 #pragma once
 // logind's idle block as an inhibit source: while the Manager's BlockInhibited names "idle" (as
-// `systemd-inhibit --what=idle` makes it, and GNOME's and Plasma's players through their session
-// managers do on some systems), the saver is held off. Each of logind's inhibitors that blocks
-// idle is told as an inhibit of its own (source "logind", key "pid N") with its who and why, from
-// ListInhibitors; where the list does not name one (it came before the block, or logind would not
-// list them) the block is one inhibit with no key. Read at start, then followed through
+// `systemd-inhibit --what=idle` makes it, or any program that asks logind's Inhibit for idle), the
+// saver is held off. Each inhibitor that blocks idle is told as an inhibit of its own (source
+// "logind", key "pid N": one per process, the first listed) with its who and why, from
+// ListInhibitors; where the list names none (it came before the block, or logind would not list
+// them) the block is one inhibit with no key. Read at start, then followed through
 // BlockInhibited's PropertiesChanged, which logind sends as each inhibitor starts and ends.
 #include <map>
 #include <string>
