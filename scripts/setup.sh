@@ -30,7 +30,8 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   clang-14 libclang-rt-14-dev libfuzzer-14-dev lintian devscripts
   sway grim wtype swayidle libwlroots-dev libxkbcommon-dev cage xwayland
   weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin systemd
-  libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon python3-dbus python3-gi"
+  libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon python3-dbus python3-gi
+  python3-dbusmock"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim
   kwin-wayland dbus-daemon"
 soak_packages="xvfb xauth procps gnuplot-nox"

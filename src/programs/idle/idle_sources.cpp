@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "programs/idle/gnome_idle_monitor.h"
+#include "programs/idle/logind_sources.h"
 #include "programs/idle/session_bus_inhibits.h"
 #include "programs/idle/wayland_idle_source.h"
 #include "programs/idle/x11_idle_source.h"
@@ -42,6 +43,7 @@ opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t
     // Before the inhibit sources, which may tell of inhibits held already.
     std::fprintf(stderr, "vellomar: idle source %s, idle time %u s\n", opened.idle->name(), milliseconds / 1000);
     if (auto inhibits = open_session_bus_inhibits(to)) opened.sources.push_back(std::move(inhibits));
+    if (auto logind = open_logind(to)) opened.sources.push_back(std::move(logind));
     for (const auto& source : opened.sources) loop.add_source(*source);
     return opened;
 }

@@ -1,6 +1,7 @@
 // The idle watcher's D-Bus sources on their own, opened as the watcher opens them, on the session
 // bus of DBUS_SESSION_BUS_ADDRESS, for the tests beside this file: the inhibit sources always,
-// GNOME's idle monitor with --idle. It prints a line once it is ready and one for each thing a
+// GNOME's idle monitor with --idle; with --logind, logind's sources on the system bus of
+// DBUS_SYSTEM_BUS_ADDRESS instead. It prints a line once it is ready and one for each thing a
 // source tells, so that a test waits for lines:
 //   ready
 //   idle 1 | idle 0
@@ -8,9 +9,17 @@
 //   activity                              a client's SimulateUserActivity
 //   show 1 | show 0                       a client's SetActive; the probe's saver shows (or ends)
 //                                         at once, as far as the sources that observe it know
+//   sleeping 1 | sleeping 0
+//   session active 1 | session active 0
 //   LINE                                  the lost connection's line, and it ends with 255
+// As the watcher does, it tells the sources that observe it that the user is idle on SIGUSR1 and
+// back on SIGUSR2.
 // No session bus, or no idle monitor with --idle: one line and 255, as the watcher ends.
-//   idle_dbus_probe [--idle MILLISECONDS]
+//   idle_dbus_probe [--idle MILLISECONDS | --logind]
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +30,7 @@
 #include "platform/posix/event_loop.h"
 #include "programs/idle/gnome_idle_monitor.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/logind_sources.h"
 #include "programs/idle/session_bus_inhibits.h"
 
 // The loop carries no windows here.
@@ -49,14 +59,39 @@ public:
         print(show ? "show 1" : "show 0");
         for (idle::watch_observer* o : observers) o->saver_shown(show);
     }
+    void sleeping(bool asleep) override { print(asleep ? "sleeping 1" : "sleeping 0"); }
+    void session_active(bool active) override { print(active ? "session active 1" : "session active 0"); }
     void add_observer(idle::watch_observer& observer) override { observers.push_back(&observer); }
     void lost(const std::string& line) override {
         print(line);
         std::exit(255);
     }
 
-private:
     std::vector<idle::watch_observer*> observers;
+};
+
+// SIGUSR1 and SIGUSR2, the test's word that the user is idle or back, told to the observers.
+class idle_signals final : public posix::event_source {
+public:
+    explicit idle_signals(const std::vector<idle::watch_observer*>& told) : observers(told) {
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, SIGUSR1);
+        sigaddset(&both, SIGUSR2);
+        sigprocmask(SIG_BLOCK, &both, nullptr);
+        fd = signalfd(-1, &both, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~idle_signals() override { close(fd); }
+    int descriptor() override { return fd; }
+    void read() override {
+        signalfd_siginfo info{};
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            for (idle::watch_observer* o : observers) o->user_idle(info.ssi_signo == SIGUSR1);
+    }
+
+private:
+    const std::vector<idle::watch_observer*>& observers;
+    int fd;
 };
 
 }  // namespace
@@ -74,12 +109,17 @@ int main(int argc, char** argv) {
         }
         loop.add_source(*monitor);
     }
-    const std::unique_ptr<posix::event_source> inhibits = idle::open_session_bus_inhibits(to);
-    if (!inhibits) {
+    idle_signals told(to.observers);
+    loop.add_source(told);
+    const bool logind = argc == 2 && std::strcmp(argv[1], "--logind") == 0;
+    const std::unique_ptr<posix::event_source> inhibits =
+        logind ? idle::open_logind(to) : idle::open_session_bus_inhibits(to);
+    if (inhibits)
+        loop.add_source(*inhibits);
+    else if (!logind) {
         print("no session bus");
         return 255;
     }
-    loop.add_source(*inhibits);
     print("ready");
     platform::message m{};
     while (loop.get_message(m)) {

@@ -113,13 +113,15 @@ TEST_F(idle_gnome, the_saver_comes_after_the_idle_time_goes_on_a_key_and_waits_f
 
 // Mutter's end ends its bus too, so either of the watch's connections may tell first; the saver,
 // which ends too, leaves the telling to the watch, and its end is no crash. The lines the watch
-// prints at each change (its source, the saver shown, the inhibits) are left aside.
+// prints at its start and at each change (its source, logind's absence from mutter's bus, the
+// saver shown, the inhibits) are left aside.
 void expect_one_line_for_mutter_gone(const std::string& text) {
     std::istringstream all(text);
     std::string lines;
     for (std::string line; std::getline(all, line);) {
         const bool change = line.starts_with("vellomar: idle source ") || line.starts_with("vellomar: saver shown ") ||
-                            line.starts_with("vellomar: inhibit ") || line.starts_with("vellomar: the desktop ");
+                            line.starts_with("vellomar: inhibit ") || line.starts_with("vellomar: the desktop ") ||
+                            line.starts_with("vellomar: no logind ");
         if (line.starts_with("vellomar:") && !change) lines += line + "\n";
     }
     EXPECT_TRUE(lines == "vellomar: mutter's idle monitor is gone\n" || lines == "vellomar: the session bus is gone\n")

@@ -48,7 +48,9 @@ protected:
     void crash_and_come_back();
 
     // The line the watch starts with.
-    std::string source_line() const { return "vellomar: idle source " + w->source_name() + ", idle time 1 s\n"; }
+    std::string source_line() const {
+        return "vellomar: idle source " + w->source_name() + ", idle time 1 s\n" + no_logind_line;
+    }
     // What `vellomar --idle-status` prints while the watch runs.
     std::string status_text(bool shown, const std::string& inhibit = {}) const {
         return "source: " + w->source_name() + "\nidle time: 1 s\nsaver: " + (shown ? "shown" : "not shown") + "\n" +

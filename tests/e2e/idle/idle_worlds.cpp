@@ -31,7 +31,9 @@ public:
     }
     std::optional<std::string> unavailable() const override { return sway.unavailable(); }
 
-    void start_watch(const std::string& log) override { watches[log] = sway.start({VELLOMAR, "--idle", idle_seconds}, log); }
+    void start_watch(const std::string& log) override {
+        watches[log] = sway.start({"env", no_system_bus, VELLOMAR, "--idle", idle_seconds}, log);
+    }
     pid_t watch_pid(const std::string& log) override {
         pid_t pid = -1;
         wait_until([&] {
@@ -104,7 +106,7 @@ public:
     bool has_input() const override { return false; }
 
     void start_watch(const std::string& log) override {
-        watches[log] = kwin.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "--idle", idle_seconds}, log);
+        watches[log] = kwin.start({"env", "WAYLAND_DEBUG=1", no_system_bus, VELLOMAR, "--idle", idle_seconds}, log);
     }
     pid_t watch_pid(const std::string& log) override {
         pid_t pid = -1;

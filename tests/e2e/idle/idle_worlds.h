@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,6 +22,12 @@ namespace e2e {
 
 // The idle time of the tests, in seconds: short, as a test's whole run is.
 inline constexpr const char* idle_seconds = "1";
+
+// The watch's system bus where a test gives it none of its own: never the machine's. Its logind
+// sources say so in the line after the source's.
+inline const std::string no_system_bus = "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/vellomar-test-system-bus";
+inline const std::string no_logind_line =
+    "vellomar: no logind on the system bus: sleep, the session's turn and logind's idle inhibits are not followed\n";
 
 // A world the watch runs in: its server, its input, its inhibitor and what the saver looks like.
 class world {
@@ -67,10 +74,12 @@ public:
     }
 
     void start_watch(const std::string& log) override { start_watch(log, idle_seconds, {}); }
-    // With another idle time, and more entries in the environment.
+    // With another idle time, and more entries in the environment (a system bus of the test's own).
     void start_watch(const std::string& log, const std::string& seconds, const std::vector<std::string>& more) {
         const std::string file = runtime + "/" + log;
         std::vector<std::string> environment = {x.environment(), "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime};
+        const auto system_bus = [](const std::string& entry) { return entry.starts_with("DBUS_SYSTEM_BUS_ADDRESS="); };
+        if (std::none_of(more.begin(), more.end(), system_bus)) environment.push_back(no_system_bus);
         environment.insert(environment.end(), more.begin(), more.end());
         watches[log] = spawn({VELLOMAR, "--idle", seconds}, environment, 180s, file, file);
     }

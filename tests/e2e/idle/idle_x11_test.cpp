@@ -87,7 +87,8 @@ TEST(idle_watch_x11, the_desktops_own_blank_before_the_saver_is_one_line_at_the_
         EXPECT_TRUE(wait_until([&] { return w.idle_status().status == 0; })) << c.what;
         ASSERT_EQ(kill(watch, SIGTERM), 0);
         EXPECT_EQ(w.watch_status("watch.log", 30s), 0) << c.what;
-        EXPECT_EQ(w.watch_log("watch.log"), "vellomar: idle source X11 IDLETIME, idle time 600 s\n" + c.lines)
+        EXPECT_EQ(w.watch_log("watch.log"),
+                  "vellomar: idle source X11 IDLETIME, idle time 600 s\n" + no_logind_line + c.lines)
             << c.what;
     }
 }
