@@ -26,17 +26,31 @@ build() {
     cmake --build --preset native
 }
 
-# The packages, in out/: the Windows installer (NSIS) from the windows build and
-# vellomar_<version>_amd64.deb (CPack) from the native build.
+# The packages, in out/: the Windows installer (NSIS) from the windows build, and the Debian
+# package made as a distribution makes it (debian_package).
 packages() {
     mkdir -p out
     cmake --build --preset windows --target installer
     cp build/windows/vellomar-setup.exe out/
-    rm -rf build/native/packages
-    cpack --config build/native/CPackConfig.cmake -B "$(pwd)/build/native/packages" >/dev/null
-    cp build/native/packages/vellomar_*_amd64.deb out/
+    debian_package
+    cp "build/deb/vellomar_${version}_$(dpkg --print-architecture).deb" out/
 }
 
+# The source package in build/deb, made from the files git tracks, and its binary packages, built
+# with the build dependencies of this machine and checked by lintian. The nocheck profile builds
+# the programs alone: the tests run from the native build. `./build.sh distcheck` builds it in a
+# clean chroot, with its unit tests, and for arm64.
+debian_package() {
+    version=$(dpkg-parsechangelog -S Version)
+    rm -rf build/deb
+    mkdir -p "build/deb/vellomar-$version"
+    git ls-files -z --cached --others --exclude-standard | tar -c --null -T - --ignore-failed-read -f - 2>/dev/null |
+        tar -x -C "build/deb/vellomar-$version"
+    (cd "build/deb/vellomar-$version" &&
+        DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" nice dpkg-buildpackage -us -uc -Pnocheck >../build.log 2>&1) ||
+        { tail -40 build/deb/build.log; return 1; }
+    lintian --pedantic --fail-on error,warning "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes"
+}
 case "${1:-}" in
 run)
     scripts/setup.sh build
