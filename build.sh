@@ -67,6 +67,8 @@ test)
     scripts/setup.sh test
     build
     packages
+    # The package's own tests on this machine, as the distribution runs them (debian/tests).
+    autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null
     ctest --preset native
     for sanitizer in asan tsan; do
         cmake --preset $sanitizer >/dev/null
