@@ -3,9 +3,14 @@
 # installs whatever is missing (scripts/setup.sh).
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
-#   ./build.sh test    build everything, then run every test
+#   ./build.sh test    build everything and the packages, then run every test, the Debian
+#                      package's autopkgtest among them
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
-#                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
+#                      vellomar-setup.exe and the Debian package vellomar_<version>_<arch>.deb,
+#                      built from the source package of debian/ and checked by lintian
+#   ./build.sh distcheck  the Debian package built in a clean bookworm chroot, built twice to
+#                      the same bytes, and cross-built for arm64 with its picture under qemu; the
+#                      Windows savers and installer built twice to the same bytes (as root)
 #   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, the
 #                      CPU of the full-screen saver, native and under 64-bit Wine, and that of
 #                      a -window no one sees, with the time it takes to draw once seen again,
@@ -43,9 +48,7 @@ packages() {
 debian_package() {
     version=$(dpkg-parsechangelog -S Version)
     rm -rf build/deb
-    mkdir -p "build/deb/vellomar-$version"
-    git ls-files -z --cached --others --exclude-standard | tar -c --null -T - --ignore-failed-read -f - 2>/dev/null |
-        tar -x -C "build/deb/vellomar-$version"
+    scripts/source-tree.sh "build/deb/vellomar-$version"
     (cd "build/deb/vellomar-$version" &&
         DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" nice dpkg-buildpackage -us -uc -Pnocheck >../build.log 2>&1) ||
         { tail -40 build/deb/build.log; return 1; }
@@ -101,13 +104,17 @@ fuzz)
     cmake --build --preset fuzz
     fuzz/run.sh "${2:-60}"
     ;;
+distcheck)
+    scripts/setup.sh distcheck
+    exec scripts/distcheck.sh
+    ;;
 mutants)
     scripts/setup.sh mutants
     shift
     exec python3 scripts/mutants.py "$@"
     ;;
 *)
-    echo "usage: $0 run|test|package|bench|fuzz [SECONDS]|mutants [--only ID,...]" >&2
+    echo "usage: $0 run|test|package|distcheck|bench|fuzz [SECONDS]|mutants [--only ID,...]" >&2
     exit 2
     ;;
 esac

@@ -36,7 +36,7 @@ bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dr
 soak_packages="xvfb xauth procps gnuplot-nox"
 fuzz_packages="clang-14 libclang-rt-14-dev libfuzzer-14-dev"
 mutants_packages="python3"
-distcheck_packages="debootstrap qemu-user-static faketime diffoscope-minimal"
+distcheck_packages="debootstrap qemu-user-static faketime diffoscope-minimal python3-pil"
 
 case $profile in
   build) wanted=$build_packages ;;
