@@ -81,7 +81,7 @@ cp "$work/source/vellomar_$version.dsc" "$work/source/vellomar_$version.tar.xz" 
 in_chroot "apt-get update -qq && apt-get upgrade -y -qq >/dev/null"
 
 step "build 1: root, /build/first, umask 0022, C.UTF-8, UTC, with the build-time tests"
-in_chroot "cd /build && dpkg-source -x vellomar_$version.dsc first/vellomar-$version >/dev/null &&
+in_chroot "cd /build && mkdir first && dpkg-source -x vellomar_$version.dsc first/vellomar-$version >/dev/null &&
     apt-get build-dep -y -qq ./first/vellomar-$version >/dev/null &&
     cd first/vellomar-$version && umask 0022 && TZ=UTC DEB_BUILD_OPTIONS=parallel=$(nproc) \
     dpkg-buildpackage -us -uc -b >../build.log 2>&1" || { tail -60 "$chroot/build/first/build.log"; exit 1; }
@@ -101,7 +101,7 @@ same_files "$chroot/build/first" "$chroot/build/second/in/another/folder" "*.deb
 step "the arm64 cross-build"
 in_chroot "dpkg --add-architecture arm64 && apt-get update -qq &&
     apt-get install -y -qq crossbuild-essential-arm64 >/dev/null &&
-    cd /build && dpkg-source -x vellomar_$version.dsc arm64/vellomar-$version >/dev/null &&
+    cd /build && mkdir arm64 && dpkg-source -x vellomar_$version.dsc arm64/vellomar-$version >/dev/null &&
     apt-get build-dep -y -qq -a arm64 -P cross,nocheck ./arm64/vellomar-$version >/dev/null &&
     cd arm64/vellomar-$version && DEB_BUILD_OPTIONS='nocheck parallel=$(nproc)' \
     dpkg-buildpackage -a arm64 -Pcross,nocheck -us -uc -B >../build.log 2>&1" ||
