@@ -20,9 +20,10 @@ host_arch=$(dpkg --print-architecture)
 version=$(dpkg-parsechangelog -S Version)
 chroot=$work/chroot
 cache=$work/cache/$suite-$host_arch.tgz
-# llvmpipe on aarch64 rounds a few of the blended counts otherwise than on x86-64; the largest
-# difference measured on one channel was a few levels (docs/testing.md).
-arm64_tolerance=8
+# Levels one channel of one pixel may differ by between the two architectures' pictures. Measured:
+# none differs (llvmpipe under qemu-aarch64 and on x86-64 round alike); 2 leaves room for
+# llvmpipe's other vector widths on other x86 processors. Another seed's frame differs by 27.
+arm64_tolerance=2
 # The variations of the second builds.
 other_time=+398days
 other_umask=0002
@@ -38,7 +39,7 @@ in_chroot() {
         chroot "$chroot" /bin/sh -euc "$1"
 }
 unmount_chroot() {
-    for mount in dev/pts proc; do
+    for mount in dev/shm dev/pts proc; do
         if mountpoint -q "$chroot/$mount"; then umount "$chroot/$mount"; fi
     done
 }
@@ -71,6 +72,8 @@ fi
 debootstrap --variant=buildd --unpack-tarball="$cache" $suite "$chroot" $mirror >/dev/null
 mount -t proc proc "$chroot/proc"
 mount -t devpts devpts "$chroot/dev/pts"
+# faketime's semaphores
+mount -t tmpfs tmpfs "$chroot/dev/shm"
 cat >"$chroot/etc/apt/sources.list" <<SOURCES
 deb $mirror $suite main
 deb $mirror $suite-updates main
@@ -92,7 +95,8 @@ in_chroot "apt-get install -y -qq faketime >/dev/null && useradd --create-home b
     mkdir -p /build/second/in/another/folder && chown -R builder /build/second &&
     cd /build/second/in/another/folder &&
     runuser -u builder -- dpkg-source -x /build/vellomar_$version.dsc vellomar-$version >/dev/null &&
-    cd vellomar-$version && runuser -u builder -- env LC_ALL=$other_locale TZ=$other_zone \
+    cd vellomar-$version && echo \"its clock: \$(runuser -u builder -- faketime $other_time date)\" &&
+    runuser -u builder -- env LC_ALL=$other_locale TZ=$other_zone \
     DEB_BUILD_OPTIONS='nocheck parallel=$(nproc)' sh -c 'umask $other_umask &&
     faketime $other_time dpkg-buildpackage -us -uc -b -Pnocheck >../build.log 2>&1'" ||
     { tail -60 "$chroot/build/second/in/another/folder/build.log"; exit 1; }
