@@ -25,7 +25,7 @@ package_packages="nsis imagemagick debhelper devscripts lintian"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs. Xorg's dummy driver and xrandr give the
 # tests several monitors.
-test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox
+test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscreensaver openbox python3-pil
   xserver-xorg-video-dummy x11-xserver-utils
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev autopkgtest
