@@ -3,9 +3,14 @@
 # installs whatever is missing (scripts/setup.sh).
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
-#   ./build.sh test    build everything, then run every test
+#   ./build.sh test    build everything and the packages, then run every test, the Debian
+#                      package's autopkgtest among them
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
-#                      vellomar-setup.exe and the Debian package vellomar_<version>_amd64.deb
+#                      vellomar-setup.exe and the Debian package vellomar_<version>_<arch>.deb,
+#                      built from the source package of debian/ and checked by lintian
+#   ./build.sh distcheck  the Debian package built in a clean bookworm chroot, built twice to
+#                      the same bytes, and cross-built for arm64 with its picture under qemu; the
+#                      Windows savers and installer built twice to the same bytes (as root)
 #   ./build.sh bench   build everything, then run the benchmarks: Google Benchmark's, the
 #                      CPU of the full-screen saver, native and under 64-bit Wine, and that of
 #                      a -window no one sees, with the time it takes to draw once seen again,
@@ -26,17 +31,29 @@ build() {
     cmake --build --preset native
 }
 
-# The packages, in out/: the Windows installer (NSIS) from the windows build and
-# vellomar_<version>_amd64.deb (CPack) from the native build.
+# The packages, in out/: the Windows installer (NSIS) from the windows build, and the Debian
+# package made as a distribution makes it (debian_package).
 packages() {
     mkdir -p out
     cmake --build --preset windows --target installer
     cp build/windows/vellomar-setup.exe out/
-    rm -rf build/native/packages
-    cpack --config build/native/CPackConfig.cmake -B "$(pwd)/build/native/packages" >/dev/null
-    cp build/native/packages/vellomar_*_amd64.deb out/
+    debian_package
+    cp "build/deb/vellomar_${version}_$(dpkg --print-architecture).deb" out/
 }
 
+# The source package in build/deb, made from the files git tracks, and its binary packages, built
+# with the build dependencies of this machine and checked by lintian. The nocheck profile builds
+# the programs alone: the tests run from the native build. `./build.sh distcheck` builds it in a
+# clean chroot, with its unit tests, and for arm64.
+debian_package() {
+    version=$(dpkg-parsechangelog -S Version)
+    rm -rf build/deb
+    scripts/source-tree.sh "build/deb/vellomar-$version"
+    (cd "build/deb/vellomar-$version" &&
+        DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" nice dpkg-buildpackage -us -uc -Pnocheck >../build.log 2>&1) ||
+        { tail -40 build/deb/build.log; return 1; }
+    lintian --pedantic --fail-on error,warning "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes"
+}
 case "${1:-}" in
 run)
     scripts/setup.sh build
@@ -53,6 +70,8 @@ test)
     scripts/setup.sh test
     build
     packages
+    # The package's own tests on this machine, as the distribution runs them (debian/tests).
+    autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null
     ctest --preset native
     for sanitizer in asan tsan; do
         cmake --preset $sanitizer >/dev/null
@@ -85,13 +104,17 @@ fuzz)
     cmake --build --preset fuzz
     fuzz/run.sh "${2:-60}"
     ;;
+distcheck)
+    scripts/setup.sh distcheck
+    exec scripts/distcheck.sh
+    ;;
 mutants)
     scripts/setup.sh mutants
     shift
     exec python3 scripts/mutants.py "$@"
     ;;
 *)
-    echo "usage: $0 run|test|package|bench|fuzz [SECONDS]|mutants [--only ID,...]" >&2
+    echo "usage: $0 run|test|package|distcheck|bench|fuzz [SECONDS]|mutants [--only ID,...]" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,9 @@
 ; (four, dotted), SCR32, SCR64, ICON, SIDE_BITMAP and OUTFILE with -D.
 Unicode true
 SetCompressor /SOLID lzma
+; The savers are installed with the time of the install, so that their files' times are not
+; stored in the installer and two builds give the same bytes.
+SetDateSave off
 RequestExecutionLevel admin
 ManifestDPIAware true
 

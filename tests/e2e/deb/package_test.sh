@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Debian package as users get it.
-#   package_test.sh DEB contents|lintian|hardening|install_remove|install|purge
+#   package_test.sh DEB contents|hardening|install_remove|install|purge
 # contents: the paths that `dpkg-deb -c` lists are exactly those of contents.txt, and the control
-#   fields that the package promises are there. lintian: no error. hardening: hardening-check
+#   fields that the package promises are there. hardening: hardening-check
 #   passes on the packaged programs. install_remove: `dpkg -i` puts every path in place and
 #   `dpkg --purge` leaves no file behind. install and purge: the fixture of the tests that need
 #   the package installed.
@@ -38,7 +38,8 @@ contents)
     dpkg-deb -c "$deb" | awk '{ print $6 }' | sort >"$work/listed.txt"
     sort "$here/contents.txt" | diff -u - "$work/listed.txt" || fail "the package's paths differ"
     dpkg-deb -f "$deb" Section Recommends Architecture >"$work/fields.txt"
-    printf 'Section: x11\nRecommends: xscreensaver\nArchitecture: amd64\n' | diff -u - "$work/fields.txt" || fail "fields"
+    printf 'Section: x11\nRecommends: xscreensaver\nArchitecture: %s\n' "$(dpkg --print-architecture)" |
+        diff -u - "$work/fields.txt" || fail "fields"
     # Depends comes from dpkg-shlibdeps: the libraries the programs link, with versions.
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
@@ -50,14 +51,11 @@ contents)
     # The man pages are gzipped and read as pages.
     folder=$work/package
     dpkg-deb -x "$deb" "$folder"
-    for page in man6/vellomar.6.gz man1/vellomar-capture.1.gz; do
+    for page in man6/vellomar.6.gz man1/vellomar-capture.1.gz man1/vellomar-xscreensaver-add.1.gz; do
         gzip -t "$folder/usr/share/man/$page" || fail "$page is not gzipped"
         warnings=$(man --warnings -l "$folder/usr/share/man/$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$page: $warnings"
     done
-    ;;
-lintian)
-    lintian --fail-on error --display-info "$deb"
     ;;
 hardening)
     folder=$work/package

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A built vellomar.scr, read back without Wine: a GUI program, PE32 for i386 from the 32-bit
 # build or PE32+ for x86-64 from the 64-bit one (VELLOMAR_SCR_BITS), that needs no DLL of the
-# compiler's, with the description string 1, icon groups 107 and 108 of eight images each, a
+# compiler's and carries no link time (so that two builds give the same bytes), with the description string 1, icon groups 107 and 108 of eight images each, a
 # version resource with the project's version, and a manifest asking for asInvoker without
 # uiAccess and declaring per-monitor DPI awareness.
 set -uo pipefail
@@ -25,6 +25,10 @@ headers=$($tools-objdump -p "$scr")
 grep -q "file format $format\$" <<<"$headers" || fail "not a PE program of format $format"
 grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || fail "not the optional header of a $bits-bit program"
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || fail "not a GUI program"
+# The COFF header's TimeDateStamp: 8 bytes into the header that the word at 0x3c points to.
+pe_header=$(od -An -tu4 -j 60 -N 4 "$scr" | tr -d ' ')
+link_time=$(od -An -tu4 -j $((pe_header + 8)) -N 4 "$scr" | tr -d ' ')
+[ "$link_time" = 0 ] || fail "the PE header carries the link time $link_time"
 imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$headers" | sort | tr '\n' ' ')
 [ "$imports" = "advapi32.dll comctl32.dll gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] ||
     fail "imports: $imports"
