@@ -20,6 +20,7 @@ build_packages="cmake ninja-build g++ pkg-config git x11-utils
   libosmesa6-dev libglu1-mesa-dev libgl-dev libx11-dev libpng-dev
   libgtest-dev libbenchmark-dev dpkg-dev
   libwayland-dev wayland-protocols plasma-wayland-protocols libegl-dev libxss-dev libxext-dev libsystemd-dev
+  libxkbcommon-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 # ImageMagick makes the installer's side picture; debhelper builds the Debian package from
 # debian/, lintian checks it.
@@ -31,7 +32,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   xserver-xorg-video-dummy x11-xserver-utils
   wine wine64 wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 qemu-user-static
   clang-14 libclang-rt-14-dev libfuzzer-14-dev autopkgtest
-  sway grim wtype swayidle libwlroots-dev libxkbcommon-dev cage xwayland
+  sway grim wtype swayidle libwlroots-dev cage xwayland
   weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin systemd
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon python3-dbus python3-gi
   python3-dbusmock"
