@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building and testing Vellomar needs on Debian 12, and nothing that is there
 # already. Usage: scripts/setup.sh build|package|test|bench|soak|fuzz|mutants|distcheck   (build:
-# compilers and libraries; package: also NSIS and the Debian packaging tools (debhelper, lintian);
+# compilers and libraries; package: also NSIS and the Debian packaging tools (build-essential,
+# which dpkg-buildpackage checks for, debhelper, lintian);
 # test: also autopkgtest, Wine, Xvfb, Xorg's dummy driver, headless sway and cage (with the Xwayland that cage
 # needs to start), weston and KWin (on a session bus of its own), mutter and GNOME Shell (with
 # sd-bus for the tests' client of their bus), GNOME's session manager and its ScreenSaver proxy,
@@ -24,7 +25,7 @@ build_packages="cmake ninja-build g++ pkg-config git x11-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 # ImageMagick makes the installer's side picture; debhelper builds the Debian package from
 # debian/, lintian checks it.
-package_packages="nsis imagemagick debhelper devscripts lintian"
+package_packages="nsis imagemagick build-essential debhelper devscripts lintian"
 # Wine: the i386 loader with 32-bit Mesa for WGL, the native wineserver of wine64, and qemu's
 # i386 emulator for kernels that refuse 32-bit programs. Xorg's dummy driver and xrandr give the
 # tests several monitors.
