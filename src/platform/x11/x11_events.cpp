@@ -73,7 +73,12 @@ Cursor invisible_cursor() {
 
 namespace x11 {
 
-void watch_connection() { posix::main_loop().add_source(connection); }
+void watch_connection() {
+    // Repeats of a held key as presses alone, which the key tracker tells from new presses; the
+    // usual release and press of each repeat would read as a key let go and pressed again.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    posix::main_loop().add_source(connection);
+}
 
 void grab_input(Window window, window_record& record) {
     if (record.grabbed || record.state != life::alive) return;
@@ -83,10 +88,6 @@ void grab_input(Window window, window_record& record) {
                                       GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     record.grabbed = keyboard && pointer;
     if (keyboard) {
-        // Repeats of a held key as presses alone, which the key tracker tells from new presses;
-        // the usual release and press of each repeat would read as a key let go and pressed
-        // again. Only where keys end the saver: a preview or a -root has no use for it.
-        XkbSetDetectableAutoRepeat(display, True, nullptr);
         char held[32];
         XQueryKeymap(display, held);
         keys.note_held(held);
