@@ -73,12 +73,13 @@ Cursor invisible_cursor() {
 
 namespace x11 {
 
-void watch_connection() {
-    // Repeats of a held key as presses alone, which the key tracker tells from new presses; the
-    // usual release and press of each repeat would read as a key let go and pressed again.
-    XkbSetDetectableAutoRepeat(display, True, nullptr);
-    posix::main_loop().add_source(connection);
-}
+void watch_connection() { posix::main_loop().add_source(connection); }
+
+// Repeats of a held key as presses alone, which the key tracker tells from new presses; the usual
+// release and press of each repeat would read as a key let go and pressed again. Asked before the
+// full-screen window is made, so that no repeat reaches it the old way; a preview or -root, which
+// keys do not end, does without it.
+void detect_repeats() { XkbSetDetectableAutoRepeat(display, True, nullptr); }
 
 void grab_input(Window window, window_record& record) {
     if (record.grabbed || record.state != life::alive) return;

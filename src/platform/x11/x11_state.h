@@ -60,6 +60,8 @@ void end_all_windows();
 
 // x11_events.cpp: the connection's events go to the message loop from when it opens.
 void watch_connection();
+// A full-screen saver's: a held key's repeats come as presses alone.
+void detect_repeats();
 // Another client may hold the keyboard or the pointer for a moment; the loop tries again while
 // it has nothing else to do.
 void grab_input(Window window, window_record& record);

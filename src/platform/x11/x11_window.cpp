@@ -188,6 +188,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     // Straight on the root, the window manager stays out: full screen covers everything, and a
     // preview of the root window stands for the desktop's background.
     attributes.override_redirect = x_parent == root() ? True : False;
+    if (full_screen) x11::detect_repeats();
     // X takes no empty windows.
     const Window window = XCreateWindow(display, x_parent, x, y, static_cast<unsigned>(std::max(width, 1)),
                                         static_cast<unsigned>(std::max(height, 1)), 0, visual->depth, InputOutput,
