@@ -8,7 +8,8 @@
 // design's switches pass through unchanged; for XScreenSaver's options the last mode counts,
 // -geometry takes WxH with sides 1 to 32767, and only an unreadable window id is named in the
 // complaint. A first --x11 is taken off before all that and marks the plan; a lone --background
-// is the background plan; --idle first (without --x11) takes exactly one plain decimal number
+// is the background plan; --idle-status alone (without --x11) asks the idle watch; --idle first
+// (without --x11) takes exactly one plain decimal number
 // of seconds from 1 to 4294967, and a number outside that is named in the complaint.
 #include <cctype>
 #include <cerrno>
@@ -157,7 +158,9 @@ model_plan model_options(const std::vector<std::string>& given, const std::optio
     const bool x11 = !given.empty() && named(given.front(), "x11");
     const std::vector<std::string> arguments(given.begin() + (x11 ? 1 : 0), given.end());
     model_plan plan;
-    if (!x11 && !arguments.empty() && named(arguments.front(), "idle")) {
+    if (!x11 && arguments.size() == 1 && named(arguments.front(), "idle-status")) {
+        plan.what = kind::idle_status;
+    } else if (!x11 && !arguments.empty() && named(arguments.front(), "idle")) {
         if (arguments.size() != 2) return refused();
         const auto seconds = model_seconds(arguments[1]);
         if (!seconds) return refused({arguments[1]});
