@@ -9,9 +9,6 @@
 namespace idle {
 namespace {
 
-constexpr const char* logind = "org.freedesktop.login1";
-constexpr const char* manager_path = "/org/freedesktop/login1";
-constexpr const char* manager_interface = "org.freedesktop.login1.Manager";
 constexpr const char* source_name = "logind";
 
 // Whether a colon-separated list of inhibit kinds ("sleep:idle") names idle.

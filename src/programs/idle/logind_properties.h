@@ -5,6 +5,11 @@
 
 namespace idle {
 
+// logind's bus name and its manager, which the logind sources all address.
+inline constexpr const char* logind = "org.freedesktop.login1";
+inline constexpr const char* manager_path = "/org/freedesktop/login1";
+inline constexpr const char* manager_interface = "org.freedesktop.login1.Manager";
+
 enum class property_news {
     none,         // the signal does not name it
     value,        // its new value was read

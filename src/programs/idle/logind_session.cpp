@@ -12,9 +12,6 @@
 namespace idle {
 namespace {
 
-constexpr const char* logind = "org.freedesktop.login1";
-constexpr const char* manager_path = "/org/freedesktop/login1";
-constexpr const char* manager_interface = "org.freedesktop.login1.Manager";
 constexpr const char* session_interface = "org.freedesktop.login1.Session";
 
 // An error's message, its first line alone: the watch says each thing in one line.

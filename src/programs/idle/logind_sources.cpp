@@ -5,13 +5,14 @@
 
 #include "programs/idle/dbus_connection.h"
 #include "programs/idle/logind_inhibits.h"
+#include "programs/idle/logind_properties.h"
 #include "programs/idle/logind_session.h"
 
 namespace idle {
 
 std::unique_ptr<posix::event_source> open_logind(listener& to) {
     std::unique_ptr<dbus_connection> bus = dbus_connection::open(bus_kind::system, to);
-    if (!bus || bus->owner_now("org.freedesktop.login1").empty()) {
+    if (!bus || bus->owner_now(logind).empty()) {
         std::fprintf(stderr, "vellomar: no logind on the system bus: sleep, the session's turn and logind's idle "
                              "inhibits are not followed\n");
         return nullptr;
