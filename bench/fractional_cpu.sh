@@ -10,19 +10,10 @@
 # cores it can: the CPU a frame tells the cost more steadily than the CPU a second. Needs root. A
 # measurement for the notes, not a test.
 #   bench/fractional_cpu.sh BUILD_DIR [SECONDS]
-set -eu
-build=$(cd "$1" && pwd)
-seconds=${2:-20}
+default_seconds=20
+# shellcheck source-path=SCRIPTDIR source=opening.sh
+. "$(dirname "$0")/opening.sh"
 warm_up=5
-user=vellomar-wl-e2e
-saver="$build/src/programs/hack/vellomar"
-here=$(cd "$(dirname "$0")" && pwd)
-support=$here/../tests/support
-# shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
-. "$support/cpu_meter.sh"
-
-id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
 guard=""
 kwin_guard=""
 work=""
@@ -32,8 +23,7 @@ frames() { grep -c -- '-> wl_surface@[0-9]*\.frame(' "$work/saver.log" || true; 
 
 # One row: SCALE, then the saver's CPU seconds per second and the frames in all.
 measure() {
-    work=$(mktemp -d)
-    chmod 755 "$work"
+    work=$(new_work_folder)
     timeout 900 "$support/kwin.sh" "$user" "$work" 2 1920 1080 "$1" >"$work/kwin.log" 2>&1 &
     kwin_guard=$!
     until [ -S "$work/runtime/wayland-1" ] && [ -s "$work/kwin.pid" ]; do sleep 0.2; done

@@ -11,22 +11,13 @@
 # real-time clock's microseconds modulo 2^32), with swaymsg's own time beside it, which the
 # figure includes. Needs root. A measurement for the notes, not a test.
 #   bench/hidden_cpu.sh BUILD_DIR [SECONDS]
-set -eu
-build=$(cd "$1" && pwd)
-seconds=${2:-20}
+default_seconds=20
+# shellcheck source-path=SCRIPTDIR source=opening.sh
+. "$(dirname "$0")/opening.sh"
 warm_up=3
 rounds=5
-user=vellomar-wl-e2e
-saver="$build/src/programs/hack/vellomar"
-here=$(cd "$(dirname "$0")" && pwd)
-support=$here/../tests/support
-# shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
-. "$support/cpu_meter.sh"
-# shellcheck source-path=SCRIPTDIR source=../tests/support/start-sway.sh
-. "$support/start-sway.sh"
 
-work=$(mktemp -d)
-chmod 755 "$work"
+work=$(new_work_folder)
 xvfb_pid=""
 sway_guard=""
 trap 'kill $xvfb_pid $sway_guard 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -13,22 +13,13 @@
 # without WAYLAND_DISPLAY, so that it tries no Wayland round trip first), with the exit status.
 # Needs root. A measurement for the notes, not a test.
 #   bench/idle_watch.sh BUILD_DIR [SECONDS]
-set -eu
-build=$(cd "$1" && pwd)
-seconds=${2:-60}
+default_seconds=60
+# shellcheck source-path=SCRIPTDIR source=opening.sh
+. "$(dirname "$0")/opening.sh"
 rounds=5
 idle=2
-user=vellomar-wl-e2e
-saver="$build/src/programs/hack/vellomar"
-here=$(cd "$(dirname "$0")" && pwd)
-support=$here/../tests/support
-# shellcheck source-path=SCRIPTDIR source=../tests/support/cpu_meter.sh
-. "$support/cpu_meter.sh"
-# shellcheck source-path=SCRIPTDIR source=../tests/support/start-sway.sh
-. "$support/start-sway.sh"
 
-work=$(mktemp -d)
-chmod 755 "$work"
+work=$(new_work_folder)
 mkdir -m 700 "$work/x11-runtime"
 xvfb_pid=""
 sway_guard=""
@@ -111,8 +102,7 @@ wait "$sway_guard" 2>/dev/null || true
 sway_guard=""
 
 gnome_user=vellomar-idle-e2e
-id -u "$gnome_user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$gnome_user"
+system_user "$gnome_user"
 gnome="$work/gnome"
 mkdir -m 755 "$gnome"
 timeout 900 sh "$support/mutter.sh" "$gnome_user" "$gnome" mutter --headless --wayland --no-x11 \

@@ -45,43 +45,39 @@ struct gl_window {
     platform::gl_context context;
 };
 
-void per_texel(benchmark::State& state, std::int64_t side) {
-    state.counters["per_texel"] = benchmark::Counter(static_cast<double>(side * side),
+// Counts of up to 29 circles a texel, spread by a multiplicative hash.
+void spread_counts(circles& image) {
+    for (std::size_t k = 0; k < image.counts.size(); ++k) {
+        image.counts[k] = static_cast<std::int32_t>((k * 2654435761u) % 30) * 0x03010103;
+    }
+}
+
+// Times circles::update over a side×side image, the side given as the benchmark's argument, per
+// texel. render: the render pass with its read-back, into a window as large as the image, then
+// the normalisation; else the normalisation alone, of spread counts.
+void time_updates(benchmark::State& state, bool render) {
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    const std::int32_t window_side = render ? side : 1;
+    gl_window gl(window_side, window_side);
+    circles image;
+    image.resize(side, side);
+    if (!render) spread_counts(image);
+    for (auto _ : state) {
+        image.need_render = render;
+        image.need_normalise = true;
+        image.update();
+        benchmark::DoNotOptimize(image.pixels.data());
+        benchmark::DoNotOptimize(image.counts.data());
+    }
+    state.counters["per_texel"] = benchmark::Counter(static_cast<double>(std::int64_t{side} * side),
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }
 
-void normalisation(benchmark::State& state) {
-    const auto side = static_cast<std::int32_t>(state.range(0));
-    gl_window gl(1, 1);
-    circles image;
-    image.resize(side, side);
-    for (std::size_t k = 0; k < image.counts.size(); ++k) {
-        image.counts[k] = static_cast<std::int32_t>((k * 2654435761u) % 30) * 0x03010103;
-    }
-    for (auto _ : state) {
-        image.need_render = false;
-        image.need_normalise = true;
-        image.update();
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-    per_texel(state, side);
-}
+void normalisation(benchmark::State& state) { time_updates(state, false); }
 BENCHMARK(normalisation)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-void render_pass_with_read_back(benchmark::State& state) {
-    const auto side = static_cast<std::int32_t>(state.range(0));
-    gl_window gl(side, side);
-    circles image;
-    image.resize(side, side);
-    for (auto _ : state) {
-        image.need_render = true;
-        image.need_normalise = true;
-        image.update();
-        benchmark::DoNotOptimize(image.counts.data());
-    }
-    per_texel(state, side);
-}
+void render_pass_with_read_back(benchmark::State& state) { time_updates(state, true); }
 BENCHMARK(render_pass_with_read_back)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void whole_frame(benchmark::State& state) {
