@@ -1,9 +1,10 @@
 #pragma once
 // The seam between the saver and a window system. Each backend (win32/, x11/, wayland/,
 // offscreen/, and the scripted one of the tests) implements every operation declared here, each
-// in its own way; the Linux ones share what is alike in posix/. Nothing outside a backend's folder
-// knows which one it is linked with. docs/architecture.md draws the layers, lists each backend's
-// file for each concern and follows one message and one timer tick through them.
+// in its own way; the Linux ones share what is alike in posix/ and linux/. Nothing outside a
+// backend's folder knows which one it is linked with. docs/architecture.md draws the layers,
+// lists each backend's file for each concern and follows one message and one timer tick through
+// them.
 //
 // Handles are opaque integers; 0 always means "none".
 #include <cstdint>

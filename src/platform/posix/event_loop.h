@@ -1,36 +1,25 @@
 #pragma once
-// The message loop of the Linux backends that have windows (X11, Wayland): one queue, one quit
-// message, one list of timers and one wait, kept as the platform keeps them; a backend gives it
-// only what is its own, its connection as an event source and which of its windows take messages.
-//  [~] emulated: the message queue (posting, peeking, the quit message, messages to windows that
-//      are gone dropped) and the timers (they fire last, after every queued message and every
-//      source's input, and a late one fires once, not once per period; setting a timer that
-//      exists arms it again), all waited for with one poll() over the sources' descriptors;
-//      a window's timers are held while the window is not shown, so a saver no one sees sleeps
-//      in the wait, and are due at once when it is shown again;
-//      translate_message, which has nothing to do (keys come translated)
-//  [ ] none: sending and dispatching, which call a window's procedure, stay with the backend's
-//      windows
+// The event loop of every Linux program: one wait, one poll() over the descriptors of its
+// sources, until a source's descriptor is ready or a moment comes that a source or the caller
+// named. It knows nothing of windows: the saver's message queue and timers are a layer on top
+// (message_loop.h), which the backends with windows use; a program without windows (the idle
+// watch, the Wayland supervisor) runs the loop itself (run, end). End signals and child processes
+// are sources like any other (platform/linux/).
 #include <poll.h>
 
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
-#include "platform/platform.h"
-
 namespace posix {
 
-// Something the loop waits on besides its timers, such as the connection to the window system
-// (or, later, a D-Bus connection or an idle notification). It gives the loop its descriptor and
-// how to read and flush it; the loop calls these on the loop's thread, in this order:
-//   read            whenever the queue has run dry
-//   nothing_queued  when no source queued anything in its read
-//   before_wait     when neither a message nor a timer is due, just before the wait
-//   after_wait      just after it
-// A source may also name a moment by which it wants its read without input (wake_at): a call's
+// Something the loop waits on: a connection to a server, a signal or a child's descriptor, or
+// a source of wake-ups alone (descriptor -1, which poll() passes over). The loop calls these on
+// its thread, in this order:
+//   read         at every pass, before the loop decides whether to wait
+//   before_wait  just before the wait
+//   after_wait   just after it
+// A source may name a moment by which it wants its read without input (wake_at): a call's
 // timeout on its connection, or a deadline of its own; the wait ends by then.
 class event_source {
 public:
@@ -39,9 +28,8 @@ public:
     // still queued asks for POLLOUT too.
     virtual int descriptor() = 0;
     virtual short events() { return POLLIN; }
-    // Handles what has come or is buffered, without waiting, queueing its messages.
+    // Handles what has come or is buffered, without waiting.
     virtual void read() = 0;
-    virtual void nothing_queued() {}
     // Sends what is buffered and readies the read that follows the wait.
     virtual void before_wait() {}
     // readable: the wait found the descriptor ready for what events() asked (or hung up).
@@ -54,59 +42,36 @@ class event_loop {
 public:
     using clock = std::chrono::steady_clock;
 
-    // takes_messages: whether the window (never 0) takes messages now; messages for a window that
-    // does not are dropped, when posted and again when their turn comes. shown: whether what the
-    // window draws is seen now; its timers neither fire nor end a wait while it is not, and the
-    // source whose input shows it again wakes the wait. now: the timers' clock.
-    event_loop(bool (*takes_messages)(platform::window_handle), bool (*shown)(platform::window_handle),
-               clock::time_point (*now)() = clock::now);
+    // read_clock: the clock of the moments, the caller's and the sources'.
+    explicit event_loop(clock::time_point (*read_clock)() = clock::now) : clock_now(read_clock) {}
 
-    // Sources are waited on in the order they were added; the loop does not own them.
+    // Sources are read and waited on in the order they were added; the loop does not own them.
+    // A source may be added or removed at any time, by a read too (a child that has ended takes
+    // itself out): the others are read in that pass all the same.
     void add_source(event_source& source);
     void remove_source(event_source& source);
 
-    // Queues a message as it is, for a source's read or a backend's own messages.
-    void queue(const platform::message& m);
+    // One pass of reads, then one wait, for the layer on top: it reads, looks at what the reads
+    // brought, and waits until a source's descriptor is ready, a source's moment, or until
+    // (no limit: forever), whichever comes first.
+    void read_sources();
+    void wait(std::optional<clock::time_point> until);
+    clock::time_point now() const { return clock_now(); }
 
-    // The seam's operations of the same names (platform.h).
-    bool get_message(platform::message& out);
-    void post_message(platform::window_handle window, std::uint32_t number, platform::wparam w, platform::lparam l);
-    bool peek_remove_message(platform::window_handle window, std::uint32_t first, std::uint32_t last);
-    void post_quit_message(std::int32_t code);
-    void set_timer(platform::window_handle window, std::uintptr_t id, std::uint32_t milliseconds);
-    void kill_timer(platform::window_handle window, std::uintptr_t id);
-    // Every timer of the window, as its destruction ends them.
-    void kill_timers_of(platform::window_handle window);
+    // For a program without windows: reads and waits until a source's read (or a handler it
+    // calls) ends the loop, and returns the code it ended with.
+    int run();
+    void end(int code) { ended = code; }
 
 private:
-    struct timer {
-        platform::window_handle window;
-        std::uintptr_t id;
-        std::chrono::milliseconds interval;
-        clock::time_point due;
-    };
-
-    bool deliverable(const platform::message& m) const;
-    timer* earliest_timer();
-    void wait(int milliseconds);
-
-    bool (*window_takes_messages)(platform::window_handle);
-    bool (*window_shown)(platform::window_handle);
     clock::time_point (*clock_now)();
-    std::deque<platform::message> messages;
-    std::optional<std::int32_t> quit;
-    std::vector<timer> timers;
-    std::vector<event_source*> sources;
+    std::vector<event_source*> sources;  // a removed one is null until the pass has ended
+    int passes = 0;                      // reads or waits in progress
+    std::optional<int> ended;
     std::vector<pollfd> watched;  // the wait's descriptors, kept to spare an allocation a wait
 };
 
-// Defined by the backend that links the loop, from its window records: whether the window takes
-// messages now.
-bool takes_messages(platform::window_handle window);
-// Defined by the backend too: whether what the window draws is seen now.
-bool shown(platform::window_handle window);
-
-// The loop of the process, behind the seam's message and timer operations.
+// The loop of the process: the backends' connections and the programs' sources are its sources.
 event_loop& main_loop();
 
 }  // namespace posix

@@ -2,8 +2,9 @@
 // What the Wayland program needs from the backend beyond the seam: the connection, the outputs
 // for its supervisor, and the surfaces that stand for a window the saver draws in. The command
 // line it hands over goes to posix::set_command_line (platform/posix/command_line.h).
-//  [x] real: the connection, for the supervisor's own loop too; the outputs and the binding to
-//      one; a background layer surface and a toplevel of its own, each a window to draw in
+//  [x] real: the connection, a source of the process's event loop (which the supervisor runs
+//      too); the outputs and the binding to one; a background layer surface and a toplevel of
+//      its own, each a window to draw in
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,10 +44,6 @@ std::vector<output_description> outputs();
 // false when there is no output of that name.
 bool bind_output(const std::string& name);
 
-// For a loop of the program's own: the connection's descriptor to poll, and what to call when it
-// is readable (or at any time) to handle what came. A lost connection ends the process with 255.
-int connection_descriptor();
-void dispatch();
 // Waits until the compositor has handled every request so far, with the events it sent before.
 void sync();
 

@@ -5,7 +5,6 @@
 //      the process's end with the requests still buffered sent first
 //  [~] emulated: a lost connection, or a protocol error, ends the process with 255 and one line
 //      (or none, under the supervisor, which reports it)
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/end_signals.h"
+#include "platform/linux/end_signals.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -88,22 +87,6 @@ void connection_lost() {
     _exit(255);
 }
 
-void dispatch_pending() {
-    if (wl_display_flush(wl.display) < 0 && errno != EAGAIN) connection_lost();
-    while (wl_display_prepare_read(wl.display) != 0) {
-        if (wl_display_dispatch_pending(wl.display) < 0) connection_lost();
-    }
-    pollfd readable{wl_display_get_fd(wl.display), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        if (wl_display_read_events(wl.display) < 0) connection_lost();
-    } else {
-        wl_display_cancel_read(wl.display);
-    }
-    if (wl_display_dispatch_pending(wl.display) < 0) connection_lost();
-    // What the handlers asked, such as binding a new output, goes out before anyone waits.
-    if (wl_display_flush(wl.display) < 0 && errno != EAGAIN) connection_lost();
-}
-
 void roundtrip() {
     if (wl_display_roundtrip(wl.display) < 0) connection_lost();
 }
@@ -113,7 +96,7 @@ bool connect() {
     wl.display = wl_display_connect(nullptr);
     if (wl.display == nullptr) return false;
     watch_connection();
-    posix::watch_end_signals(end_all_windows);
+    linux_host::watch_end_signals(end_all_windows);
     wl.registry = wl_display_get_registry(wl.display);
     wl_registry_add_listener(wl.registry, &registry_listener, nullptr);
     // The globals, then what the outputs say of themselves.
@@ -122,8 +105,6 @@ bool connect() {
     return true;
 }
 
-int connection_descriptor() { return wl_display_get_fd(wl.display); }
-void dispatch() { dispatch_pending(); }
 void sync() { roundtrip(); }
 
 }  // namespace wayland

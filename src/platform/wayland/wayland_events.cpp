@@ -1,7 +1,8 @@
-// The Wayland backend's events: the connection as the message loop's event source, and the
-// seat's input. The compositor's events come through libwayland's queue, which keeps no timers,
-// so the loop (posix/event_loop) keeps the saver's messages and timers, and waits for whichever
-// comes first, an event or a timer, with one poll that includes the connection.
+// The Wayland backend's events: the connection as a source of the event loop (display_source),
+// and the seat's input. The compositor's events come through libwayland's queue, which keeps no
+// timers, so the message loop (posix/message_loop) keeps the saver's messages and timers, and the
+// event loop waits for whichever comes first, an event or a timer, with one poll that includes
+// the connection.
 //  [x] real: the seat's pointer and keyboard over the saver's surface, hiding the cursor
 //      (wl_pointer.set_cursor with no surface)
 //  [~] emulated: the seat's input becomes the saver's messages (wayland_input_translation),
@@ -9,11 +10,10 @@
 //      gives only over a surface: its offset from where it first entered the saver's surface
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
+#include "platform/wayland/display_source.h"
 #include "platform/wayland/wayland_state.h"
 
 namespace wayland {
@@ -109,40 +109,14 @@ void seat_capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
 void seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener seat_listener{seat_capabilities, seat_name};
 
-// The wait goes through libwayland's reading protocol: ready the read (handling what another
-// read queued meanwhile) and flush the requests before it, then read or cancel and handle what
-// came after it.
-class connection_source final : public posix::event_source {
-public:
-    int descriptor() override { return wl_display_get_fd(wl.display); }
-
-    void read() override { dispatch_pending(); }
-
-    void before_wait() override {
-        while (wl_display_prepare_read(wl.display) != 0) {
-            if (wl_display_dispatch_pending(wl.display) < 0) connection_lost();
-        }
-        if (wl_display_flush(wl.display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(wl.display);
-            connection_lost();
-        }
-    }
-
-    void after_wait(bool readable) override {
-        if (readable) {
-            if (wl_display_read_events(wl.display) < 0) connection_lost();
-        } else {
-            wl_display_cancel_read(wl.display);
-        }
-        if (wl_display_dispatch_pending(wl.display) < 0) connection_lost();
-    }
-};
-
-connection_source connection_events;
+display_source connection_events{connection_lost};
 
 }  // namespace
 
-void watch_connection() { posix::main_loop().add_source(connection_events); }
+void watch_connection() {
+    connection_events.watch(wl.display);
+    posix::main_loop().add_source(connection_events);
+}
 
 void watch_seat(wl_seat* seat) { wl_seat_add_listener(seat, &seat_listener, nullptr); }
 
@@ -151,7 +125,7 @@ void queue_input(const input_event& event) {
     const double scale =
         record != nullptr && record->width > 0 ? static_cast<double>(record->pixel_width) / record->width : 1.0;
     for (const platform::message& m : translate_input(event, input_seat.state, input_seat.window, scale)) {
-        posix::main_loop().queue(m);
+        posix::main_messages().queue(m);
     }
 }
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 

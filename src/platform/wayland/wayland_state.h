@@ -12,7 +12,8 @@
 //   wayland_input_translation.{h,cpp}  the seat's input to the saver's messages (pure)
 //   wayland_opengl.cpp                 EGL with desktop OpenGL: the configuration, contexts, swaps
 //  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
-//  [~] from posix/: the message queue and the timers (event_loop), the stored command line
+//  [~] from posix/: the message queue and the timers (message_loop, on the event loop), the stored
+//      command line; from linux/: SIGTERM and SIGINT (end_signals)
 //  [ ] none: modules, registry and input methods from posix/ answer "none"
 //
 // This header is what those files share, and is the backend's own: nothing outside
@@ -111,9 +112,6 @@ struct seat_state {
 extern connection wl;
 // The compositor has gone, or broke the connection for a protocol error: one line, status 255.
 [[noreturn]] void connection_lost();
-// Sends what is buffered and handles what has come, without waiting; ends the process on a
-// lost connection.
-void dispatch_pending();
 // Waits for the compositor to have handled every request so far, and handles its answers.
 void roundtrip();
 

@@ -15,7 +15,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 #include "platform/window_styles.h"
@@ -52,7 +52,7 @@ void destroy_window(platform::window_handle window) {
     release_role(*record);
     if (record->procedure != nullptr) record->procedure(window, msg::WM_NCDESTROY, 0, 0);
     record->state = life::gone;
-    posix::main_loop().kill_timers_of(window);
+    posix::main_messages().kill_timers_of(window);
     if (input_seat.window == window) input_seat.window = 0;
     if (wl.display != nullptr) wl_display_flush(wl.display);
 }
@@ -116,7 +116,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char*, 
         wayland::destroy_window(handle);
         return 0;
     }
-    if ((style & styles::WS_VISIBLE) != 0) posix::main_loop().queue({handle, msg::WM_SHOWWINDOW, 1, 0});
+    if ((style & styles::WS_VISIBLE) != 0) posix::main_messages().queue({handle, msg::WM_SHOWWINDOW, 1, 0});
     return handle;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/posix/end_signals.h"
+#include "platform/linux/end_signals.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_state.h"
 
@@ -56,7 +56,7 @@ bool open_display() {
         protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
         delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
         watch_connection();
-        posix::watch_end_signals(end_all_windows);
+        linux_host::watch_end_signals(end_all_windows);
     }
     return true;
 }

@@ -1,7 +1,7 @@
-// The X11 backend's events: the connection as the message loop's event source, and the input
-// that full screen takes for itself. X queues only the server's events and keeps no timers, so
-// the loop (posix/event_loop) keeps the saver's messages and timers, and waits for whichever
-// comes first, an X event or a timer, with one poll that includes the connection.
+// The X11 backend's events: the connection as a source of the event loop, and the input that full
+// screen takes for itself. X queues only the server's events and keeps no timers, so the message
+// loop (posix/message_loop) keeps the saver's messages and timers, and the event loop waits for
+// whichever comes first, an X event or a timer, with one poll that includes the connection.
 //  [x] real: input grabs in full screen (tried again while the loop has nothing else to do), the
 //      pointer's position, the cursor (an invisible one on each window of the saver)
 //  [~] emulated: X events become the saver's messages (x11_input_translation), queued for every
@@ -11,7 +11,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_input_translation.h"
 #include "platform/x11/x11_state.h"
@@ -40,15 +40,9 @@ public:
                 const x11::event_context context{window, record.parent, x11::protocols_atom, x11::delete_window_atom};
                 for (const platform::message& m : x11::translate_event(event, context)) {
                     if (m.number == msg::WM_DESTROY) record.state = life::ending;
-                    posix::main_loop().queue(m);
+                    posix::main_messages().queue(m);
                 }
             }
-        }
-    }
-
-    void nothing_queued() override {
-        for (auto& [window, record] : windows) {
-            if (record.full_screen) x11::grab_input(window, record);
         }
     }
 
@@ -56,6 +50,14 @@ public:
 };
 
 connection_source connection;
+
+// Grabs that failed (another client held the input) are tried again whenever the loop has
+// nothing else to do.
+void grab_again() {
+    for (auto& [window, record] : windows) {
+        if (record.full_screen) x11::grab_input(window, record);
+    }
+}
 
 Cursor invisible_cursor() {
     static Cursor cursor = None;
@@ -73,7 +75,10 @@ Cursor invisible_cursor() {
 
 namespace x11 {
 
-void watch_connection() { posix::main_loop().add_source(connection); }
+void watch_connection() {
+    posix::main_loop().add_source(connection);
+    posix::main_messages().when_nothing_queued(grab_again);
+}
 
 // Repeats of a held key as presses alone, which the key tracker tells from new presses; the usual
 // release and press of each repeat would read as a key let go and pressed again. Asked before the

@@ -13,7 +13,8 @@
 //   x11_input_translation.{h,cpp}  X events to the saver's messages (pure)
 //   x11_opengl.cpp                 GLX: the frame-buffer configuration, contexts and swaps
 //  [x] from posix/: clocks, sleep, threads, plain-byte command lines, the crash guard on signals
-//  [~] from posix/: the message queue and the timers (event_loop), the stored command line
+//  [~] from posix/: the message queue and the timers (message_loop, on the event loop), the stored
+//      command line; from linux/: SIGTERM and SIGINT (end_signals)
 //  [ ] none: modules, registry and input methods from posix/ answer "none"
 //
 // This header is what those files share, and is the backend's own: nothing outside

@@ -6,7 +6,7 @@
 //  [ ] none: a window manager that reparents the window later: its new frame is not watched
 #include <X11/Xlib.h>
 
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
 #include "platform/x11/x11_state.h"
 
 namespace x11 {

@@ -19,7 +19,7 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/posix/event_loop.h"
+#include "platform/posix/message_loop.h"
 #include "platform/window_styles.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_screen_fit.h"
@@ -36,7 +36,7 @@ window_record* record_of(platform::window_handle window) {
 
 void finish_destruction(Window window, window_record& record) {
     record.state = life::gone;
-    posix::main_loop().kill_timers_of(window);
+    posix::main_messages().kill_timers_of(window);
 }
 
 }  // namespace x11

@@ -7,18 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/event_loop.h"
 #include "programs/common/option_values.h"
 #include "programs/common/own_path.h"
 #include "programs/idle/single_instance.h"
 #include "programs/idle/status_socket.h"
 #include "programs/idle/watcher.h"
-
-// The watcher has no windows: the loop carries only its sources and the quit message.
-namespace posix {
-bool takes_messages(platform::window_handle) { return false; }
-bool shown(platform::window_handle) { return false; }
-}  // namespace posix
 
 namespace {
 

@@ -1,16 +1,14 @@
 #pragma once
 // The saver the watcher shows: `vellomar /s`, the program beside this one, which decides between
-// X11 and Wayland as it does when a user runs it. Its end is one more source of the loop, by a
-// pidfd that becomes readable when the child exits.
-#include <sys/types.h>
-
+// X11 and Wayland as it does when a user runs it. It runs as a child process of the shared unit
+// (platform/linux/child_process.h), whose end is one more source of the loop.
 #include <string>
 
-#include "platform/posix/event_loop.h"
+#include "platform/linux/child_process.h"
 
 namespace idle {
 
-class saver_child final : public posix::event_source {
+class saver_child {
 public:
     // ended: called on the loop's thread with the child's exit status (128 + n for signal n).
     saver_child(std::string program, void (*ended)(int status));
@@ -18,16 +16,11 @@ public:
     // Starts the saver; false (with the reason on stderr) when it cannot.
     bool start();
     // Ends a running saver and waits for it, without reporting its end.
-    void stop();
-
-    int descriptor() override { return pidfd; }
-    void read() override;
+    void stop() { child.stop(); }
 
 private:
     std::string program;
-    void (*ended)(int);
-    pid_t child = -1;
-    int pidfd = -1;  // -1 while no saver runs: poll() passes over it
+    linux_host::child_process child;
 };
 
 }  // namespace idle

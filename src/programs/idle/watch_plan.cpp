@@ -1,7 +1,5 @@
 #include "programs/idle/watch_plan.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 
 namespace idle {
@@ -123,12 +121,6 @@ std::optional<watch_plan::moment> watch_plan::next_moment() const {
     if (could_show()) next = quiet_until;
     if (idle && !told_idle && (!next || active_until < *next)) next = active_until;
     return next;
-}
-
-int status_of(int raw) {
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-    return raw;
 }
 
 }  // namespace idle

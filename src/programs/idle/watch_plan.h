@@ -71,7 +71,4 @@ private:
     std::set<std::string, std::less<>> inhibitors;
 };
 
-// A child's raw wait status as an exit status: 128 + n for signal n, as a shell's.
-int status_of(int raw);
-
 }  // namespace idle

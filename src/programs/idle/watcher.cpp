@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/posix/end_signals.h"
+#include "platform/linux/end_signals.h"
 #include "platform/posix/event_loop.h"
 #include "programs/idle/desktop_settings.h"
 #include "programs/idle/idle_sources.h"
@@ -86,7 +85,7 @@ public:
 
     void end() {
         saver.stop();
-        posix::main_loop().post_quit_message(0);
+        posix::main_loop().end(0);
     }
 
     // What `vellomar --idle-status` prints, a line each.
@@ -136,7 +135,7 @@ void end_watch() { the_watcher->end(); }
 int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
     static watcher watch(saver, milliseconds);
     the_watcher = &watch;
-    posix::watch_end_signals(end_watch);
+    linux_host::watch_end_signals(end_watch);
     posix::event_loop& loop = posix::main_loop();
     const opened_sources opened = open_sources(loop, watch, milliseconds);
     if (!opened.missing.empty()) {
@@ -146,14 +145,11 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
     watch.server = opened.idle;
     for (const std::string& line : blank_lines(read_desktop_blanks(), milliseconds / 1000))
         std::fprintf(stderr, "%s\n", line.c_str());
-    loop.add_source(watch.saver);
     loop.add_source(watch);
     const std::unique_ptr<status_socket> status =
         status_socket::serve(session_file(session_display(), ".status"), [] { return the_watcher->status(); });
     if (status) loop.add_source(*status);
-    platform::message m{};
-    while (loop.get_message(m)) {}
-    return static_cast<int>(platform::quit_code(m));
+    return loop.run();
 }
 
 }  // namespace idle

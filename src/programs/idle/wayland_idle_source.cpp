@@ -2,11 +2,11 @@
 
 #include <wayland-client.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "platform/wayland/display_source.h"
 #include "programs/idle/wayland_idle_watch.h"
 
 namespace idle {
@@ -15,7 +15,7 @@ namespace {
 
 class wayland_idle_source final : public idle_source {
 public:
-    explicit wayland_idle_source(listener& reporting_to) : to(reporting_to) {}
+    explicit wayland_idle_source(listener& reporting_to) : to(reporting_to), events([this] { gone(); }) {}
 
     ~wayland_idle_source() override {
         watch.reset();
@@ -30,6 +30,7 @@ public:
             why_not = "no Wayland compositor";
             return false;
         }
+        events.watch(display);
         registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &registry_events, this);
         if (wl_display_roundtrip(display) < 0) {
@@ -54,23 +55,10 @@ public:
         return wl_display_flush(display) >= 0;
     }
 
-    int descriptor() override { return wl_display_get_fd(display); }
-
-    void read() override { check(wl_display_dispatch_pending(display)); }
-
-    void before_wait() override {
-        while (wl_display_prepare_read(display) != 0) check(wl_display_dispatch_pending(display));
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) gone();
-    }
-
-    void after_wait(bool readable) override {
-        if (readable) {
-            check(wl_display_read_events(display));
-        } else {
-            wl_display_cancel_read(display);
-        }
-        check(wl_display_dispatch_pending(display));
-    }
+    int descriptor() override { return events.descriptor(); }
+    void read() override { events.read(); }
+    void before_wait() override { events.before_wait(); }
+    void after_wait(bool readable) override { events.after_wait(readable); }
 
     // On a queue of its own, so that no other event is handled in the middle of the caller's.
     void confirm_server() override {
@@ -104,6 +92,7 @@ private:
     static constexpr wl_registry_listener registry_events{global, global_remove};
 
     listener& to;
+    wayland::display_source events;
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_seat* seat = nullptr;

@@ -3,7 +3,9 @@
 // surface bound to its output. A child starts when its output appears and ends when it goes;
 // when a child ends of its own accord (on input, in full screen), the others end and the
 // supervisor leaves with that child's status. SIGTERM or SIGINT end them all, with status 0. A
-// child ends with its supervisor, however that ends.
+// child ends with its supervisor, however that ends. The supervisor runs on the process's event
+// loop, whose sources are the compositor's connection and the children, each a child process of
+// the shared unit (platform/linux/child_process.h).
 #include <string>
 
 namespace supervisor {

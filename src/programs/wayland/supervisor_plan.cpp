@@ -1,7 +1,5 @@
 #include "programs/wayland/supervisor_plan.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 
 namespace supervisor {
@@ -25,12 +23,6 @@ changes follow(const running& children, const std::vector<wayland::output_descri
 verdict judge_end(bool was_being_ended, const std::optional<std::string>& own_output, bool present) {
     if (was_being_ended || !own_output) return verdict::nothing;
     return present ? verdict::end_saver : verdict::forget;
-}
-
-int status_of(int raw) {
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-    return 255;
 }
 
 }  // namespace supervisor

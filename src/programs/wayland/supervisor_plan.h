@@ -33,7 +33,4 @@ enum class verdict {
 // output is still there.
 verdict judge_end(bool was_being_ended, const std::optional<std::string>& own_output, bool present);
 
-// A child's raw wait status as the supervisor's exit status: 128 + n for signal n, as a shell's.
-int status_of(int raw);
-
 }  // namespace supervisor

@@ -3,8 +3,6 @@
 //   vellomar-wayland background             a supervisor: the saver on every output's background
 //   vellomar-wayland full-screen|background OUTPUT   one output's saver, as the supervisor starts it
 //   vellomar-wayland window WIDTH HEIGHT    a toplevel of its own
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,9 +47,9 @@ int main(int argc, char** argv) {
 
     const bool under_supervisor = arguments.size() == 2;
     if (under_supervisor) {
-        // Killed, the supervisor ends no child itself: the kernel does, with the usual end of a
-        // saver. One that died before this line is no longer the parent.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // Only a child of the supervisor, which names itself in the environment, draws on an
+        // output; the unit that started it has it end with the supervisor, however that ends
+        // (platform/linux/child_process.h).
         const char* supervisor_pid = std::getenv(supervisor::supervisor_variable);
         if (supervisor_pid == nullptr || std::to_string(getppid()) != supervisor_pid) return 0;
         wayland::leave_loss_report_to_parent();

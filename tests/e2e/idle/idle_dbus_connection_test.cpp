@@ -12,16 +12,11 @@
 #include <ostream>
 #include <string>
 
-#include "platform/messages.h"
 #include "platform/posix/event_loop.h"
 #include "programs/idle/dbus_connection.h"
 #include "support/private_bus.h"
 #include "support/processes.h"
 #include "support/wait_until.h"
-
-// The loop carries no windows here.
-bool posix::takes_messages(platform::window_handle) { return false; }
-bool posix::shown(platform::window_handle) { return false; }
 
 namespace {
 
@@ -32,22 +27,24 @@ constexpr std::uintptr_t late = 0;
 constexpr std::uintptr_t answered = 'a';
 constexpr std::uintptr_t timed_out = 't';
 
+// What came first, and of which call (0: none, the deadline).
+struct first_news {
+    std::uintptr_t outcome = late;
+    std::uintptr_t call = 0;
+};
+
 class deadline final : public posix::event_source {
 public:
     deadline(posix::event_loop& target, steady::time_point when) : loop(target), due(when) {}
     int descriptor() override { return -1; }
     void read() override {
-        if (!done && steady::now() >= due) {
-            done = true;
-            loop.queue({0, msg::WM_APP, late, 0});
-        }
+        if (steady::now() >= due) loop.end(0);
     }
     std::optional<steady::time_point> wake_at() override { return due; }
 
 private:
     posix::event_loop& loop;
     steady::time_point due;
-    bool done = false;
 };
 
 class quiet final : public idle::listener {
@@ -89,16 +86,17 @@ TEST_P(dbus_connection_calls, come_back_as_the_case_says) {
         ASSERT_TRUE(support::wait_until([&] { return e2e::file_bytes(peer_out) == "owned\n"; }));
     }
     quiet to;
-    posix::event_loop loop(posix::takes_messages, posix::shown);
+    posix::event_loop loop;
+    std::optional<first_news> first;
     deadline too_late(loop, steady::now() + 20s);
     loop.add_source(too_late);
     std::unique_ptr<idle::dbus_connection> connection = idle::dbus_connection::open(idle::bus_kind::session, to);
     ASSERT_TRUE(connection);
     loop.add_source(*connection);
     const auto reply_of = [&](std::uintptr_t call) {
-        return [&loop, call](sd_bus_message*, const sd_bus_error* error) {
-            const std::uintptr_t outcome = idle::timed_out(error) ? timed_out : answered;
-            loop.queue({0, msg::WM_APP, outcome, static_cast<platform::lparam>(call)});
+        return [&loop, &first, call](sd_bus_message*, const sd_bus_error* error) {
+            if (!first) first = first_news{idle::timed_out(error) ? timed_out : answered, call};
+            loop.end(0);
         };
     };
     const idle::bus_method daemon{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"};
@@ -107,10 +105,10 @@ TEST_P(dbus_connection_calls, come_back_as_the_case_says) {
     const idle::bus_slot kept = connection->call_within(c.timeout, c.to_stopped_peer ? stopped : daemon,
                                                         reply_of(c.first_dropped ? 2 : 1));
     ASSERT_TRUE(kept);
-    platform::message m{};
-    ASSERT_TRUE(loop.get_message(m));
-    EXPECT_EQ(m.w, c.outcome) << "0: the loop did not wake for the call";
-    EXPECT_EQ(m.l, static_cast<platform::lparam>(c.call));
+    loop.run();
+    const first_news news = first.value_or(first_news{});
+    EXPECT_EQ(news.outcome, c.outcome) << "0: the loop did not wake for the call";
+    EXPECT_EQ(news.call, c.call);
     if (c.to_stopped_peer) {
         EXPECT_TRUE(e2e::file_bytes(peer_out).starts_with("owned\ncalled Hang"));
     }

@@ -33,10 +33,6 @@
 #include "programs/idle/logind_sources.h"
 #include "programs/idle/session_bus_inhibits.h"
 
-// The loop carries no windows here.
-bool posix::takes_messages(platform::window_handle) { return false; }
-bool posix::shown(platform::window_handle) { return false; }
-
 namespace {
 
 void print(const std::string& line) {
@@ -98,7 +94,7 @@ private:
 
 int main(int argc, char** argv) {
     printing_listener to;
-    posix::event_loop loop(posix::takes_messages, posix::shown);
+    posix::event_loop loop;
     std::unique_ptr<idle::idle_source> monitor;
     if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) {
         std::string why_not;
@@ -121,8 +117,5 @@ int main(int argc, char** argv) {
         return 255;
     }
     print("ready");
-    platform::message m{};
-    while (loop.get_message(m)) {
-    }
-    return 0;
+    return loop.run();
 }

@@ -2,10 +2,6 @@
 // the saver report, each at its moment, with what the watcher does after every event.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -206,26 +202,6 @@ TEST(watch_plan, a_clients_simulated_input_and_its_requests) {
           {2500, "time", "SHOW shown (idle)"}}},
         {"a request for the end with no saver changes nothing", {{100, "request off", "-"}}},
     });
-}
-
-// Real children: an exit status as it is, a signal as 128 + n (signals that AddressSanitizer
-// leaves alone, so that the asan run sees the same deaths).
-TEST(watch_plan, status_of_a_real_child) {
-    const struct {
-        int code;
-        int signal;
-        int expected;
-    } cases[] = {{0, 0, 0}, {3, 0, 3}, {255, 0, 255}, {0, SIGTERM, 128 + SIGTERM}, {0, SIGKILL, 128 + SIGKILL}};
-    for (const auto& c : cases) {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (c.signal != 0) raise(c.signal);
-            _exit(c.code);
-        }
-        int raw = 0;
-        ASSERT_EQ(waitpid(child, &raw, 0), child);
-        EXPECT_EQ(idle::status_of(raw), c.expected) << c.code << " " << c.signal;
-    }
 }
 
 }  // namespace

@@ -2,10 +2,6 @@
 // outputs come, go and change, and what a child's end means.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "programs/wayland/supervisor_plan.h"
 
 namespace {
@@ -68,26 +64,6 @@ TEST(supervisor_plan, a_child_that_ends_ends_the_saver_only_of_its_own_accord_on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(supervisor::judge_end(c.was_being_ended, c.own_output, c.present), c.expected) << c.what;
-    }
-}
-
-// Real wait statuses, from children that end as the table says.
-TEST(supervisor_plan, a_child_s_status_is_its_exit_code_or_128_plus_the_signal_that_killed_it) {
-    const struct {
-        int exit_code;  // -1: killed by the signal instead
-        int signal;
-        int expected;
-    } cases[] = {{0, 0, 0}, {3, 0, 3}, {255, 0, 255}, {-1, SIGKILL, 137}, {-1, SIGTERM, 143}};
-    for (const auto& c : cases) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (c.exit_code < 0) raise(c.signal);
-            _exit(c.exit_code < 0 ? 100 : c.exit_code);
-        }
-        int raw = 0;
-        ASSERT_EQ(waitpid(child, &raw, 0), child);
-        EXPECT_EQ(supervisor::status_of(raw), c.expected) << c.exit_code << " " << c.signal;
     }
 }
 

@@ -1,5 +1,5 @@
-// SIGTERM and SIGINT as a source of the message loop (end_signals.h).
-#include "platform/posix/end_signals.h"
+// SIGTERM and SIGINT as a source of the event loop (end_signals.h).
+#include "platform/linux/end_signals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -15,20 +15,22 @@ public:
 
     void read() override {
         signalfd_siginfo signal{};
-        if (::read(signals, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) end_windows();
+        if (::read(signals, &signal, sizeof signal) == static_cast<ssize_t>(sizeof signal)) end();
     }
 
     int signals = -1;
-    void (*end_windows)() = nullptr;
+    void (*end)() = nullptr;
 };
 
 end_signal_source source;
 
 }  // namespace
 
-namespace posix {
+namespace linux_host {
 
-void watch_end_signals(void (*end_windows)()) {
+void watch_end_signals(void (*end)()) {
+    source.end = end;
+    if (source.signals >= 0) return;
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, SIGTERM);
@@ -36,8 +38,7 @@ void watch_end_signals(void (*end_windows)()) {
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     source.signals = signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
     if (source.signals < 0) return;
-    source.end_windows = end_windows;
-    main_loop().add_source(source);
+    posix::main_loop().add_source(source);
 }
 
-}  // namespace posix
+}  // namespace linux_host
