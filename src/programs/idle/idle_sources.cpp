@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "programs/idle/gnome_idle_monitor.h"
+#include "programs/idle/idle_time/gnome_idle_monitor.h"
+#include "programs/idle/idle_time/wayland_idle_source.h"
+#include "programs/idle/idle_time/x11_idle_source.h"
+#include "programs/idle/inhibits/session_bus_inhibits.h"
 #include "programs/idle/logind_sources.h"
-#include "programs/idle/session_bus_inhibits.h"
-#include "programs/idle/wayland_idle_source.h"
-#include "programs/idle/x11_idle_source.h"
 
 namespace idle {
 

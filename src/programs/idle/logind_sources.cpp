@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "programs/idle/dbus_connection.h"
-#include "programs/idle/logind_inhibits.h"
-#include "programs/idle/logind_properties.h"
-#include "programs/idle/logind_session.h"
+#include "programs/idle/idle_time/logind_session.h"
+#include "programs/idle/inhibits/logind_inhibits.h"
+#include "programs/idle/shared/dbus_connection.h"
+#include "programs/idle/shared/logind_properties.h"
 
 namespace idle {
 

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "platform/posix/event_loop.h"
-#include "programs/idle/gnome_idle_monitor.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/idle_time/gnome_idle_monitor.h"
+#include "programs/idle/inhibits/session_bus_inhibits.h"
 #include "programs/idle/logind_sources.h"
-#include "programs/idle/session_bus_inhibits.h"
 
 // The loop carries no windows here.
 bool posix::takes_messages(platform::window_handle) { return false; }

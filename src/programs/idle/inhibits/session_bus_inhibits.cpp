@@ -1,10 +1,10 @@
 // The inhibit sources of the session bus (session_bus_inhibits.h).
-#include "programs/idle/session_bus_inhibits.h"
+#include "programs/idle/inhibits/session_bus_inhibits.h"
 
-#include "programs/idle/dbus_connection.h"
-#include "programs/idle/gnome_session_inhibit.h"
-#include "programs/idle/plasma_policy_agent.h"
-#include "programs/idle/screensaver_service.h"
+#include "programs/idle/inhibits/gnome_session_inhibit.h"
+#include "programs/idle/inhibits/plasma_policy_agent.h"
+#include "programs/idle/services/screensaver_service.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -1,5 +1,5 @@
 // The watch's session and the system's sleep, from logind (logind_session.h).
-#include "programs/idle/logind_session.h"
+#include "programs/idle/idle_time/logind_session.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "programs/idle/logind_properties.h"
+#include "programs/idle/shared/logind_properties.h"
 
 namespace idle {
 namespace {
