@@ -9,8 +9,8 @@
 
 #include "programs/common/option_values.h"
 #include "programs/common/own_path.h"
-#include "programs/idle/single_instance.h"
-#include "programs/idle/status_socket.h"
+#include "programs/idle/services/status_socket.h"
+#include "programs/idle/shared/single_instance.h"
 #include "programs/idle/watcher.h"
 
 namespace {
