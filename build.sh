@@ -54,6 +54,21 @@ debian_package() {
         { tail -40 build/deb/build.log; return 1; }
     lintian --pedantic --fail-on error,warning "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes"
 }
+# The test command's steps, timed: where CI's time goes.
+step_times=""
+timed() {
+    local name=$1 start
+    shift
+    start=$(date +%s)
+    "$@"
+    step_times="$step_times$(printf '%-36s %5d s' "$name" "$(($(date +%s) - start))")
+"
+}
+
+wait_for_trees() {
+    wait "$1" || { tail -40 build/trees.log; return 1; }
+}
+
 case "${1:-}" in
 run)
     scripts/setup.sh build
@@ -67,20 +82,24 @@ run)
     echo "$(pwd)/out/vellomar.png"
     ;;
 test)
-    scripts/setup.sh test
-    build
-    packages
+    trap 'printf "time of each step:\n%s" "$step_times"; [ -z "${trees:-}" ] || kill -- "-$trees" 2>/dev/null || :' EXIT
+    timed setup scripts/setup.sh test
+    timed build build
+    timed packages packages
     # The package's own tests on this machine, as the distribution runs them (debian/tests).
-    autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null
-    ctest --preset native
-    for sanitizer in asan tsan; do
-        cmake --preset $sanitizer >/dev/null
-        cmake --build --preset $sanitizer
-        ctest --preset $sanitizer
+    timed autopkgtest autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null
+    # The sanitizer and fuzz trees build at the lowest priority while the native tests run: the
+    # 32-bit Wine world takes a core under qemu for most of that run, and the other tests leave the
+    # second one idle while they wait on their servers. A process group of its own, ended with the
+    # command.
+    setsid nice -n 19 sh -c 'for tree in asan tsan fuzz; do cmake --preset $tree && cmake --build --preset $tree || exit; done' \
+        >build/trees.log 2>&1 &
+    trees=$!
+    timed "ctest native" ctest --preset native
+    timed "asan, tsan, fuzz builds, the rest" wait_for_trees $trees
+    for tree in asan tsan fuzz; do
+        timed "ctest $tree" ctest --preset $tree
     done
-    cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz
-    ctest --preset fuzz
     ;;
 package)
     scripts/setup.sh package

@@ -10,8 +10,8 @@
 #include "platform/posix/event_loop.h"
 #include "programs/common/option_values.h"
 #include "programs/common/own_path.h"
-#include "programs/idle/single_instance.h"
-#include "programs/idle/status_socket.h"
+#include "programs/idle/services/status_socket.h"
+#include "programs/idle/shared/single_instance.h"
 #include "programs/idle/watcher.h"
 
 // The watcher has no windows: the loop carries only its sources and the quit message.

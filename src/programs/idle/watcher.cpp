@@ -10,11 +10,11 @@
 #include "platform/platform.h"
 #include "platform/posix/end_signals.h"
 #include "platform/posix/event_loop.h"
-#include "programs/idle/desktop_settings.h"
 #include "programs/idle/idle_sources.h"
 #include "programs/idle/saver_child.h"
-#include "programs/idle/single_instance.h"
-#include "programs/idle/status_socket.h"
+#include "programs/idle/services/status_socket.h"
+#include "programs/idle/shared/desktop_settings.h"
+#include "programs/idle/shared/single_instance.h"
 #include "programs/idle/watch_plan.h"
 
 namespace idle {

@@ -14,7 +14,7 @@
 
 #include "platform/messages.h"
 #include "platform/posix/event_loop.h"
-#include "programs/idle/dbus_connection.h"
+#include "programs/idle/shared/dbus_connection.h"
 #include "support/private_bus.h"
 #include "support/processes.h"
 #include "support/wait_until.h"

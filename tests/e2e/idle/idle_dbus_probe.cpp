@@ -28,10 +28,9 @@
 #include <vector>
 
 #include "platform/posix/event_loop.h"
-#include "programs/idle/gnome_idle_monitor.h"
 #include "programs/idle/idle_source.h"
-#include "programs/idle/logind_sources.h"
-#include "programs/idle/session_bus_inhibits.h"
+#include "programs/idle/idle_sources.h"
+#include "programs/idle/idle_time/gnome_idle_monitor.h"
 
 // The loop carries no windows here.
 bool posix::takes_messages(platform::window_handle) { return false; }
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
     loop.add_source(told);
     const bool logind = argc == 2 && std::strcmp(argv[1], "--logind") == 0;
     const std::unique_ptr<posix::event_source> inhibits =
-        logind ? idle::open_logind(to) : idle::open_session_bus_inhibits(to);
+        idle::open_bus(logind ? idle::bus_kind::system : idle::bus_kind::session, to);
     if (inhibits)
         loop.add_source(*inhibits);
     else if (!logind) {

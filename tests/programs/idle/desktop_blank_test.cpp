@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/idle/desktop_blank.h"
+#include "programs/idle/shared/desktop_blank.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/idle/screensaver_inhibits.h"
+#include "programs/idle/inhibits/screensaver_inhibits.h"
 
 namespace {
 

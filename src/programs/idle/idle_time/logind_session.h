@@ -3,14 +3,14 @@
 // sleeping(true) before the system sleeps and sleeping(false) after it resumes (the Manager's
 // PrepareForSleep), and session_active(false) while another session has the seat, true when it is
 // back (the Session's Active, read once the session is found, then followed). As an observer of
-// the watcher it sets the session's idle hint while the user is idle, for logind's IdleAction.
+// the watcher, which it makes itself, it sets the session's idle hint while the user is idle, for logind's IdleAction.
 //
 // The session is found through logind itself, by XDG_SESSION_ID, else by the watch's pid, and is
 // the object path logind answers with (logind escapes ids in paths). Every call is asynchronous.
 #include <string>
 
-#include "programs/idle/dbus_connection.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -2,7 +2,7 @@
 #include <wayland-client.h>
 
 #include "idle-client.h"
-#include "programs/idle/wayland_idle_watch.h"
+#include "programs/idle/idle_time/wayland_idle_watch.h"
 
 namespace idle {
 

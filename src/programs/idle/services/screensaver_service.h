@@ -20,9 +20,9 @@
 #include <set>
 #include <string>
 
-#include "programs/idle/dbus_connection.h"
 #include "programs/idle/idle_source.h"
-#include "programs/idle/screensaver_inhibits.h"
+#include "programs/idle/inhibits/screensaver_inhibits.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -1,5 +1,5 @@
 // A property in logind's PropertiesChanged signals (logind_properties.h).
-#include "programs/idle/logind_properties.h"
+#include "programs/idle/shared/logind_properties.h"
 
 #include <cstring>
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "programs/idle/dbus_connection.h"
-#include "programs/idle/gnome_session_inhibitors.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/inhibits/gnome_session_inhibitors.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -4,7 +4,7 @@
 // that desktop (XDG_CURRENT_DESKTOP), since a machine with both installed has the settings of both.
 #include <vector>
 
-#include "programs/idle/desktop_blank.h"
+#include "programs/idle/shared/desktop_blank.h"
 
 namespace idle {
 

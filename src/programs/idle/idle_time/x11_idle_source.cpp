@@ -1,4 +1,4 @@
-#include "programs/idle/x11_idle_source.h"
+#include "programs/idle/idle_time/x11_idle_source.h"
 
 #include <X11/Xlib.h>
 // libXss: the client side of the X server's MIT-SCREEN-SAVER extension.

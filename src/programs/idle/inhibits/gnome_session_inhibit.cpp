@@ -1,5 +1,5 @@
 // GNOME's session manager's idle-inhibit flag and its inhibitors (gnome_session_inhibit.h).
-#include "programs/idle/gnome_session_inhibit.h"
+#include "programs/idle/inhibits/gnome_session_inhibit.h"
 
 #include <cstring>
 

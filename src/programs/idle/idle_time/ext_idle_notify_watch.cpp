@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ext-idle-notify-v1-client.h"
-#include "programs/idle/wayland_idle_watch.h"
+#include "programs/idle/idle_time/wayland_idle_watch.h"
 
 namespace idle {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "programs/idle/dbus_connection.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -1,5 +1,5 @@
 // The watch's session and the system's sleep, from logind (logind_session.h).
-#include "programs/idle/logind_session.h"
+#include "programs/idle/idle_time/logind_session.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "programs/idle/logind_properties.h"
+#include "programs/idle/shared/logind_properties.h"
 
 namespace idle {
 namespace {
@@ -23,6 +23,7 @@ std::string error_text(const sd_bus_error* error) {
 }  // namespace
 
 logind_session::logind_session(dbus_connection& on, listener& reports) : bus(on), to(reports) {
+    to.add_observer(*this);
     sd_bus_slot* slot = nullptr;
     if (sd_bus_match_signal_async(bus.get(), &slot, logind, manager_path, manager_interface, "PrepareForSleep",
                                   sleep_changed, nullptr, this) >= 0)

@@ -1,5 +1,5 @@
 // The inhibits of org.freedesktop.ScreenSaver's callers (screensaver_inhibits.h).
-#include "programs/idle/screensaver_inhibits.h"
+#include "programs/idle/inhibits/screensaver_inhibits.h"
 
 namespace idle {
 

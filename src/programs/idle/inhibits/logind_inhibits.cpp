@@ -1,10 +1,10 @@
 // logind's idle block (logind_inhibits.h).
-#include "programs/idle/logind_inhibits.h"
+#include "programs/idle/inhibits/logind_inhibits.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "programs/idle/logind_properties.h"
+#include "programs/idle/shared/logind_properties.h"
 
 namespace idle {
 namespace {

@@ -1,4 +1,4 @@
-#include "programs/idle/wayland_idle_source.h"
+#include "programs/idle/idle_time/wayland_idle_source.h"
 
 #include <wayland-client.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "programs/idle/wayland_idle_watch.h"
+#include "programs/idle/idle_time/wayland_idle_watch.h"
 
 namespace idle {
 

@@ -1,4 +1,4 @@
-#include "programs/idle/desktop_settings.h"
+#include "programs/idle/shared/desktop_settings.h"
 
 #include <cstdio>
 #include <cstdlib>

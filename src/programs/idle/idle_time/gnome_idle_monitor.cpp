@@ -1,5 +1,5 @@
 // GNOME's idle source, mutter's D-Bus idle monitor (gnome_idle_monitor.h).
-#include "programs/idle/gnome_idle_monitor.h"
+#include "programs/idle/idle_time/gnome_idle_monitor.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // Plasma's power management's inhibits (plasma_policy_agent.h).
-#include "programs/idle/plasma_policy_agent.h"
+#include "programs/idle/inhibits/plasma_policy_agent.h"
 
 namespace idle {
 namespace {

@@ -1,5 +1,5 @@
 // The org.freedesktop.ScreenSaver service (screensaver_service.h).
-#include "programs/idle/screensaver_service.h"
+#include "programs/idle/services/screensaver_service.h"
 
 #include <algorithm>
 #include <iterator>

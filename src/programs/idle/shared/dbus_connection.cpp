@@ -1,5 +1,5 @@
 // A D-Bus connection as an event source of the watcher's loop (dbus_connection.h).
-#include "programs/idle/dbus_connection.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 #include <time.h>
 

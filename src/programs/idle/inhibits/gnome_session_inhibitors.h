@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/idle/dbus_connection.h"
 #include "programs/idle/idle_source.h"
+#include "programs/idle/shared/dbus_connection.h"
 
 namespace idle {
 

@@ -1,5 +1,5 @@
 // GNOME's session manager's inhibitors (gnome_session_inhibitors.h).
-#include "programs/idle/gnome_session_inhibitors.h"
+#include "programs/idle/inhibits/gnome_session_inhibitors.h"
 
 namespace idle {
 namespace {

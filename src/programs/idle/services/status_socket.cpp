@@ -1,4 +1,4 @@
-#include "programs/idle/status_socket.h"
+#include "programs/idle/services/status_socket.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "programs/idle/desktop_blank.h"
+#include "programs/idle/shared/desktop_blank.h"
 
 #include <algorithm>
 #include <sstream>

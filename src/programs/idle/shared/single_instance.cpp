@@ -1,4 +1,4 @@
-#include "programs/idle/single_instance.h"
+#include "programs/idle/shared/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

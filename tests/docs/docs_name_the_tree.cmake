@@ -1,0 +1,81 @@
+# The docs name the tree as it is: docs/architecture.md names every folder under src/ (by its path
+# under src/, as `programs/idle/inhibits/`) and every program the build makes, and the README's
+# "What is built" lists every program. A program is an add_executable of a CMakeLists.txt under
+# src/, named as the file it makes (the target's name and its SUFFIX, as vellomar.scr); in the docs
+# it stands in backquotes. Reads the sources alone: no build, nothing of the machine.
+#   cmake -DSOURCE=<the project's folder> -P docs_name_the_tree.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(regex_quote text out)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" quoted "${text}")
+  set(${out} "${quoted}" PARENT_SCOPE)
+endfunction()
+
+# The programs: each add_executable of src/, as the file it makes.
+function(read_programs out)
+  file(GLOB_RECURSE lists "${SOURCE}/src/*/CMakeLists.txt")
+  set(programs)
+  foreach(list_file ${lists})
+    file(READ "${list_file}" text)
+    string(REGEX MATCHALL "add_executable\\([A-Za-z0-9_.+-]+" calls "${text}")
+    foreach(call ${calls})
+      string(REGEX REPLACE "^add_executable\\(" "" target "${call}")
+      regex_quote("${target}" quoted)
+      set(suffix)
+      if(text MATCHES "set_target_properties\\(${quoted} PROPERTIES[^)]* SUFFIX ([^ )\n]+)")
+        set(suffix "${CMAKE_MATCH_1}")
+      endif()
+      list(APPEND programs "${target}${suffix}")
+    endforeach()
+  endforeach()
+  set(${out} ${programs} PARENT_SCOPE)
+endfunction()
+
+# A name counts only where it stands alone: not the tail of a longer path or name.
+function(names text name out)
+  regex_quote("${name}" quoted)
+  if(" ${text}" MATCHES "[^A-Za-z0-9_./-]${quoted}")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(READ "${SOURCE}/docs/architecture.md" architecture)
+file(READ "${SOURCE}/README.md" readme)
+string(REGEX MATCH "\n### What is built\n.*" built "${readme}")
+string(REGEX REPLACE "^\n### What is built\n" "" built "${built}")
+string(REGEX REPLACE "\n#.*" "" built "${built}")
+set(missing)
+
+file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${SOURCE}/src" "${SOURCE}/src/*")
+foreach(entry ${entries})
+  if(IS_DIRECTORY "${SOURCE}/src/${entry}")
+    names("${architecture}" "${entry}/" found)
+    if(NOT found)
+      list(APPEND missing "docs/architecture.md names no folder ${entry}/ (its path under src/)")
+    endif()
+  endif()
+endforeach()
+
+read_programs(programs)
+if(NOT programs)
+  message(FATAL_ERROR "no add_executable found under ${SOURCE}/src")
+endif()
+foreach(program ${programs})
+  names("${architecture}" "`${program}`" found)
+  if(NOT found)
+    list(APPEND missing "docs/architecture.md does not name the program `${program}`")
+  endif()
+  names("${built}" "`${program}`" found)
+  if(NOT found)
+    list(APPEND missing "README.md's \"What is built\" does not list the program `${program}`")
+  endif()
+endforeach()
+
+if(missing)
+  list(JOIN missing "\n  " lines)
+  message(FATAL_ERROR "The docs miss what the tree has:\n  ${lines}")
+endif()
+list(JOIN programs ", " named)
+message(STATUS "docs name every folder of src/ and every program: ${named}")
