@@ -25,6 +25,8 @@ class mutter_session : public compositor_session {
 public:
     explicit mutter_session(const std::string& user, const std::vector<monitor_size>& monitors = {{1920, 1080}});
     ~mutter_session() override;
+    mutter_session(const mutter_session&) = delete;
+    mutter_session& operator=(const mutter_session&) = delete;
 
     // The virtual monitors, Meta-0 and on, left to right as mutter places them.
     std::vector<desktop_output> outputs() const override;
