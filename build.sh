@@ -3,8 +3,9 @@
 # installs whatever is missing (scripts/setup.sh).
 #   ./build.sh run     build everything, then show the saver: in a window when there is a
 #                      display, otherwise as a capture written to out/vellomar.png
-#   ./build.sh test    build everything and the packages, then run every test, the Debian
-#                      package's autopkgtest among them
+#   ./build.sh test    build everything, check the format and lint the code (scripts/lint.sh),
+#                      build the packages, then run every test, the Debian package's autopkgtest
+#                      among them
 #   ./build.sh package build everything, then the packages in out/: the Windows installer
 #                      vellomar-setup.exe and the Debian package vellomar_<version>_<arch>.deb,
 #                      built from the source package of debian/ and checked by lintian
@@ -85,6 +86,7 @@ test)
     trap 'printf "time of each step:\n%s" "$step_times"; [ -z "${trees:-}" ] || kill -- "-$trees" 2>/dev/null || :' EXIT
     timed setup scripts/setup.sh test
     timed build build
+    timed lint scripts/lint.sh
     timed packages packages
     # The package's own tests on this machine, as the distribution runs them (debian/tests).
     timed autopkgtest autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null

@@ -35,6 +35,8 @@ struct gl_window {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_POLYGON_SMOOTH);
     }
+    gl_window(const gl_window&) = delete;
+    gl_window& operator=(const gl_window&) = delete;
     ~gl_window() {
         platform::make_gl_current(0, 0);
         platform::delete_gl_context(context);

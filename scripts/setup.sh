@@ -8,7 +8,8 @@
 # sd-bus for the tests' client of their bus), GNOME's session manager and its ScreenSaver proxy,
 # Python's D-Bus bindings for the stubs of desktop services, systemd-analyze for the idle watch's
 # unit, gsettings and GNOME's schemas for the desktop's blank time, the sanitizer and fuzzing
-# runtimes and the tools the end-to-end tests drive;
+# runtimes, the tools the end-to-end tests drive, and clang-format and clang-tidy for
+# scripts/lint.sh;
 # bench: also Xvfb, xdotool, ImageMagick, headless sway with grim, KWin, and 64-bit
 # Wine for bench/wine_cpu.sh; soak: what scripts/soak.sh needs; fuzz: clang and libFuzzer for
 # ./build.sh fuzz; mutants: what test needs, and Python for scripts/mutants.py; distcheck: what
@@ -36,7 +37,7 @@ test_packages="xvfb xauth xdotool imagemagick icoutils file procps valgrind xscr
   sway grim wtype swayidle libwlroots-dev cage xwayland
   weston kwin-wayland dbus-daemon mutter gnome-shell libsystemd-dev gnome-session-bin systemd
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon python3-dbus python3-gi
-  python3-dbusmock"
+  python3-dbusmock clang-format-14 clang-tidy-14"
 bench_packages="xvfb xauth xdotool imagemagick procps wine wine64 libgl1-mesa-dri sway grim
   kwin-wayland dbus-daemon"
 soak_packages="xvfb xauth procps gnuplot-nox"

@@ -5,6 +5,7 @@
 
 // The scene's camera: the eye on a ball around a point half a view height below the image's
 // centre, looking at it, its heading wandering under random forcing.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): final, so never deleted through a base
 class ball_camera final : public inertial_camera_gl {
 public:
     ball_camera();

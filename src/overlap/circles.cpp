@@ -153,8 +153,11 @@ void circles::normalise() {
 
 void circles::draw() {
     const std::int32_t s = std::min(view_width, view_height);
-    const float x0 = static_cast<float>((view_width - s) / 2);
-    const float y0 = static_cast<float>((view_height - s) / 2);
+    // The square starts on a whole pixel.
+    const std::int32_t left = (view_width - s) / 2;
+    const std::int32_t top = (view_height - s) / 2;
+    const float x0 = static_cast<float>(left);
+    const float y0 = static_cast<float>(top);
     const float x1 = static_cast<float>(s) + x0;
     const float y1 = static_cast<float>(s) + y0;
 

@@ -15,8 +15,8 @@ public:
 private:
     void twist();
 
-    std::array<std::uint32_t, 624> state;
-    std::size_t position;
+    std::array<std::uint32_t, 624> state{};
+    std::size_t position = 0;
 };
 
 // An engine output as a double in [0, 1); exact, the largest value is 1 - 2^-32.

@@ -27,7 +27,7 @@ std::int32_t to_int32(double v) {
 wall_time wall_time_from_file_time(std::uint64_t file_time) {
     const std::uint64_t us = file_time / 10;
     const std::uint64_t u = us - epoch_offset;
-    wall_time time;
+    wall_time time{};
     time.seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(u / 1000000));
     time.microseconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(u) -
                                                   static_cast<std::uint32_t>(time.seconds) * 1000000u);

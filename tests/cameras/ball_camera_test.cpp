@@ -65,8 +65,8 @@ TEST_F(ball_camera_test, a_unit_draw_turns_the_heading_by_the_gain) {
 TEST_F(ball_camera_test, each_update_draws_exactly_one_value) {
     saved_random_sources::seed(31337);
     std::mt19937 outputs(31337);
-    const double u1 = outputs() / 4294967296.0;
-    const double u2 = outputs() / 4294967296.0;
+    const double u1 = static_cast<double>(outputs()) / 4294967296.0;
+    const double u2 = static_cast<double>(outputs()) / 4294967296.0;
     const std::uint32_t third_output = outputs();
     const double radius = std::sqrt(-2.0 * std::log(1.0 - u2));
     const double cosine_half = std::cos(6.283185307179586 * u1) * radius;

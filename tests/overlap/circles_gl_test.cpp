@@ -23,7 +23,7 @@ struct polygon_24 {
 // circles j places apart, radius 2R cos(pi j / 32), j = 14 down to 1. Each is the 24-gon
 // inscribed in its circle, starting at angle 0.
 std::vector<polygon_24> figure(int side) {
-    const double c = side / 2;
+    const double c = side / 2.0;
     const double r = 0.22 * side;
     std::vector<polygon_24> shapes;
     for (int i = 0; i < 32; ++i) {

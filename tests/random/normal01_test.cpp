@@ -14,8 +14,8 @@ struct reference_pairs {
     explicit reference_pairs(std::uint32_t seed) : engine(seed) {}
 
     void next(double& cosine_half, double& sine_half) {
-        const double u1 = engine() / 4294967296.0;
-        const double u2 = engine() / 4294967296.0;
+        const double u1 = static_cast<double>(engine()) / 4294967296.0;
+        const double u2 = static_cast<double>(engine()) / 4294967296.0;
         const double r = std::sqrt(-2.0 * std::log(1.0 - u2));
         cosine_half = std::cos(6.283185307179586 * u1) * r;
         sine_half = std::sin(6.283185307179586 * u1) * r;

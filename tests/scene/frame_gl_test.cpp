@@ -37,6 +37,8 @@ struct saver_window_fixture {
     }
     // The saver keeps its scene for the rest of the process, which has one window. A test that
     // makes another gives the scene back first, while its GL context is still current.
+    saver_window_fixture(const saver_window_fixture&) = delete;
+    saver_window_fixture& operator=(const saver_window_fixture&) = delete;
     ~saver_window_fixture() {
         delete current_scene;
         current_scene = nullptr;
@@ -199,8 +201,8 @@ struct reference_frames {
 
     double normal() {
         if (!pair_ready) {
-            u1 = engine() / 4294967296.0;
-            radius = std::sqrt(-2.0 * std::log(1.0 - engine() / 4294967296.0));
+            u1 = static_cast<double>(engine()) / 4294967296.0;
+            radius = std::sqrt(-2.0 * std::log(1.0 - static_cast<double>(engine()) / 4294967296.0));
             pair_ready = true;
             return std::cos(6.283185307179586 * u1) * radius;
         }

@@ -17,6 +17,8 @@ namespace e2e {
 class compositor_session : public desktop_session {
 public:
     ~compositor_session() override;
+    compositor_session(const compositor_session&) = delete;
+    compositor_session& operator=(const compositor_session&) = delete;
 
     const std::optional<std::string>& unavailable() const override { return why_not; }
     // Runs argv as the user, in the session, with stdout and stderr in the log of that name.

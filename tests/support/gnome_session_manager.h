@@ -14,6 +14,8 @@ public:
     // Returns once the session manager is on the bus; running() says whether it got there.
     explicit gnome_session_manager(const private_bus& session);
     ~gnome_session_manager();
+    gnome_session_manager(const gnome_session_manager&) = delete;
+    gnome_session_manager& operator=(const gnome_session_manager&) = delete;
 
     bool running() const { return ready; }
     // Ends it at once (SIGKILL), as a session manager that crashed.

@@ -13,7 +13,7 @@ namespace e2e {
 
 class gnome_shell_session : public mutter_session {
 public:
-    explicit gnome_shell_session(const std::string& user, const std::vector<monitor_size>& monitors = {{1920, 1080}});
+    explicit gnome_shell_session(const std::string& user_name, const std::vector<monitor_size>& sizes = {{1920, 1080}});
 
     // The output's part of the screen, in its pixels, or nothing when the shell took no picture.
     std::optional<picture> shot(const std::string& output) const override;

@@ -28,7 +28,7 @@ std::string outcome(int status, const sd_bus_error& error) {
 }
 
 std::string session_call(const char* method, const char* types, auto... values) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};
     const int status = sd_bus_call_method(bus, remote_desktop, session_path.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
                                           method, &error, nullptr, types, values...);
     std::string why = outcome(status, error);
@@ -37,7 +37,7 @@ std::string session_call(const char* method, const char* types, auto... values) 
 }
 
 std::string open_session() {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};
     sd_bus_message* reply = nullptr;
     int status = sd_bus_call_method(bus, remote_desktop, "/org/gnome/Mutter/RemoteDesktop", remote_desktop,
                                     "CreateSession", &error, &reply, "");
@@ -60,7 +60,7 @@ std::string key(unsigned code) {
 }
 
 std::string shot(const std::string& path) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};
     sd_bus_message* reply = nullptr;
     const int status = sd_bus_call_method(bus, "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
                                           "org.gnome.Shell.Screenshot", "Screenshot", &error, &reply, "bbs", 0, 0,

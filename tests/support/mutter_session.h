@@ -23,8 +23,10 @@ constexpr unsigned evdev_key_a = 30;
 
 class mutter_session : public compositor_session {
 public:
-    explicit mutter_session(const std::string& user, const std::vector<monitor_size>& monitors = {{1920, 1080}});
+    explicit mutter_session(const std::string& user_name, const std::vector<monitor_size>& sizes = {{1920, 1080}});
     ~mutter_session() override;
+    mutter_session(const mutter_session&) = delete;
+    mutter_session& operator=(const mutter_session&) = delete;
 
     // The virtual monitors, Meta-0 and on, left to right as mutter places them.
     std::vector<desktop_output> outputs() const override;
@@ -44,7 +46,7 @@ public:
 
 protected:
     // Starts PROGRAM as mutter.sh does mutter, with a stand-in system bus if asked.
-    mutter_session(const std::string& user, const std::string& program, const std::vector<monitor_size>& monitors,
+    mutter_session(const std::string& user_name, const std::string& program, const std::vector<monitor_size>& sizes,
                    bool system_bus);
     // Sends a command to mutter_bus; returns "done", or "failed" and why.
     std::string bus_command(const std::string& command) const;

@@ -21,6 +21,7 @@ bool read_png(const std::string& path, image& picture) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors by a long jump here
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;

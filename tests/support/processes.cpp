@@ -62,10 +62,12 @@ process spawn(const std::vector<std::string>& argv, const std::vector<std::strin
     std::vector<std::string> full = {"timeout", "-k", "5", std::to_string(limit.count())};
     full.insert(full.end(), argv.begin(), argv.end());
     std::vector<char*> args;
+    args.reserve(full.size() + 1);
     for (std::string& a : full) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> env = merged_environment(environment);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 

@@ -52,7 +52,7 @@ std::string file_bytes(const std::string& path);
 std::string temporary_file(const std::string& stem);
 
 struct command_result {
-    int status;
+    int status = 0;
     std::string out;
     std::string err;
 };

@@ -92,7 +92,7 @@ script& setup();            // the script of the current test
 const observed& seen();
 void reset();               // a fresh script, world and record
 
-void record(std::string call);
+void record(std::string line);
 const std::vector<std::string>& calls();
 // The recorded calls whose name (the text before '(') is one of names, in order.
 std::vector<std::string> calls_of(std::initializer_list<std::string_view> names);

@@ -28,6 +28,8 @@ public:
     explicit sway_session(const std::string& user, int width = 800, int height = 600, int scale = 1,
                           const std::string& config = {}, const std::string& host = {});
     ~sway_session() override;
+    sway_session(const sway_session&) = delete;
+    sway_session& operator=(const sway_session&) = delete;
 
     std::vector<desktop_output> outputs() const override { return made; }
     bool offers_layer_shell() const override { return true; }

@@ -71,7 +71,7 @@ pid_t x_server::server_pid() const {
 
 x_server::~x_server() { stop(server); }
 
-command_result x_server::tool(std::vector<std::string> argv) const { return run(argv, {environment()}); }
+command_result x_server::tool(const std::vector<std::string>& argv) const { return run(argv, {environment()}); }
 
 namespace {
 

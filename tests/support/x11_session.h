@@ -29,7 +29,7 @@ public:
     const std::string& display() const { return name; }
     std::string environment() const { return "DISPLAY=" + name; }
     // Runs a tool on this display.
-    command_result tool(std::vector<std::string> argv) const;
+    command_result tool(const std::vector<std::string>& argv) const;
     // Kills the server at once (SIGKILL), as a crash of the X server would end it.
     void kill_server();
     // Stops the server (SIGSTOP) and waits until it has stopped: its clients' calls wait until it

@@ -17,8 +17,8 @@
 namespace {
 
 struct window_state {
-    std::int32_t width;
-    std::int32_t height;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
     std::vector<std::uint8_t> pixels;
     bool timer_armed = false;
     std::uint32_t timer_period = 0;

@@ -116,7 +116,7 @@ extern connection wl;
 void roundtrip();
 
 // wayland_screen.cpp: the outputs, as the registry announces and withdraws them.
-void add_output(std::uint32_t global, wl_output* output);
+void add_output(std::uint32_t global, wl_output* bound);
 void remove_output(std::uint32_t global);
 // Asks xdg-output for the names of the outputs announced before its manager.
 void describe_outputs();

@@ -22,7 +22,7 @@ capture::image frame_image(platform::window_handle window, std::int32_t width, s
     picture.data.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (std::int32_t y = height - 1; y >= 0; --y) {
         const std::uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-        for (std::int32_t x = 0; x < width; ++x) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
             picture.data.insert(picture.data.end(), row + 4 * x, row + 4 * x + 3);
         }
     }

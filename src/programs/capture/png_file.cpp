@@ -16,6 +16,7 @@ bool encode_png(std::FILE* out, const image& picture) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors by a long jump here
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;

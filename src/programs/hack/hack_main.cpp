@@ -32,6 +32,7 @@ std::string sibling(const char* name) {
 // Replaces the process; returns only when that fails, with -1.
 int run(std::vector<std::string> arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

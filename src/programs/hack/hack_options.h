@@ -32,7 +32,7 @@ inline constexpr const char* usage_line =
     "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background | --idle SECONDS | --idle-status]";
 
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
-launch read_options(const std::vector<std::string>& arguments, const char* xscreensaver_window);
+launch read_options(const std::vector<std::string>& given, const char* xscreensaver_window);
 
 // The command line that the host reads: the program's name, then the switches.
 std::string command_line(const std::string& switches);

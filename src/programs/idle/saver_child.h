@@ -10,8 +10,8 @@ namespace idle {
 
 class saver_child {
 public:
-    // ended: called on the loop's thread with the child's exit status (128 + n for signal n).
-    saver_child(std::string program, void (*ended)(int status));
+    // on_end: called on the loop's thread with the child's exit status (128 + n for signal n).
+    saver_child(std::string path, void (*on_end)(int status));
 
     // Starts the saver; false (with the reason on stderr) when it cannot.
     bool start();

@@ -51,6 +51,7 @@ protected:
     run_result run(const std::string& arguments, const std::string& before = {}) const {
         const fs::path err = folder / "stderr";
         const std::string command = before + std::string(VELLOMAR_CAPTURE) + " " + arguments + " 2>" + err.string();
+        // NOLINTNEXTLINE(cert-env33-c): the shell is wanted, for the redirection; the test makes the command
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return {-1, "", "popen failed"};
         std::string out;

@@ -47,6 +47,8 @@ struct bus_probe {
     explicit bus_probe(const e2e::private_bus& bus)
         : out(e2e::temporary_file("probe")),
           process(e2e::spawn({IDLE_DBUS_PROBE}, {bus.session_variable()}, 300s, out, out)) {}
+    bus_probe(const bus_probe&) = delete;
+    bus_probe& operator=(const bus_probe&) = delete;
     ~bus_probe() {
         e2e::stop(process);
         std::filesystem::remove(out);
@@ -65,6 +67,8 @@ struct bus_probe {
 struct client {
     explicit client(const e2e::private_bus& bus) : connection(bus.connect()) {}
     ~client() { sd_bus_flush_close_unref(connection); }
+    client(const client&) = delete;
+    client& operator=(const client&) = delete;
 
     // The cookie, or nothing when the call failed.
     std::optional<std::uint32_t> inhibit(const char* path) const {

@@ -77,6 +77,8 @@ public:
         fd = signalfd(-1, &both, SFD_CLOEXEC | SFD_NONBLOCK);
     }
     ~idle_signals() override { close(fd); }
+    idle_signals(const idle_signals&) = delete;
+    idle_signals& operator=(const idle_signals&) = delete;
     int descriptor() override { return fd; }
     void read() override {
         signalfd_siginfo info{};

@@ -66,7 +66,10 @@ protected:
         if (!wayland) command.insert(command.begin() + 1, "--unset=WAYLAND_DISPLAY");
         watch = mutter.start(command, "watch");
         pid_t pid = -1;
-        wait_until([&] { return (pid = std::atoi(e2e::file_bytes(mutter.log_path("watch.pid")).c_str())) > 0; });
+        wait_until([&] {
+            const std::string written = e2e::file_bytes(mutter.log_path("watch.pid"));
+            return (pid = static_cast<pid_t>(std::strtol(written.c_str(), nullptr, 10))) > 0;
+        });
         return pid;
     }
     // The saver has drawn a frame: it has made a buffer (WAYLAND_DEBUG's create_buffer).
@@ -97,7 +100,10 @@ void mutter_stopped_then_the_saver_killed(stopped_peer& t) {
 // A session manager that comes while the saver shows is asked for its inhibit flag at once.
 void a_session_manager_that_stops_at_the_first_call(stopped_peer& t) {
     t.peer = t.mutter.start({STOPPING_PEER, "org.gnome.SessionManager"}, "peer");
-    const auto peer_pid = [&] { return std::atoi(e2e::file_bytes(t.mutter.log_path("peer.pid")).c_str()); };
+    const auto peer_pid = [&] {
+        const std::string written = e2e::file_bytes(t.mutter.log_path("peer.pid"));
+        return static_cast<pid_t>(std::strtol(written.c_str(), nullptr, 10));
+    };
     const auto stopped_mid_call = [&] {
         return t.mutter.log_text("peer").starts_with("owned\ncalled ") && state_of(peer_pid()) == 'T';
     };

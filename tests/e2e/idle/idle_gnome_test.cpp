@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -53,7 +54,10 @@ protected:
     pid_t start_watch() {
         watch = mutter.start({"env", "WAYLAND_DEBUG=client", VELLOMAR, "--idle", idle_seconds}, "watch");
         pid_t pid = -1;
-        wait_until([&] { return (pid = std::atoi(e2e::file_bytes(mutter.log_path("watch.pid")).c_str())) > 0; });
+        wait_until([&] {
+            const std::string written = e2e::file_bytes(mutter.log_path("watch.pid"));
+            return (pid = static_cast<pid_t>(std::strtol(written.c_str(), nullptr, 10))) > 0;
+        });
         return pid;
     }
     bool saver_runs(pid_t watcher) const { return !e2e::children_of(watcher).empty(); }

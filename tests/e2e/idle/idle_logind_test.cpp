@@ -41,6 +41,8 @@ struct logind_probe {
         : out(e2e::temporary_file("logind-probe")),
           process(e2e::spawn({IDLE_DBUS_PROBE, "--logind"}, {system_variable, "XDG_SESSION_ID=" + session_id}, 300s,
                              out, out)) {}
+    logind_probe(const logind_probe&) = delete;
+    logind_probe& operator=(const logind_probe&) = delete;
     ~logind_probe() {
         e2e::stop(process);
         std::filesystem::remove(out);
@@ -170,6 +172,8 @@ struct inhibitor {
         support::wait_until([&] { return (pid = e2e::program_pid(process)) > 0; });
     }
     ~inhibitor() { e2e::stop(process); }
+    inhibitor(const inhibitor&) = delete;
+    inhibitor& operator=(const inhibitor&) = delete;
     // The probe's line for it.
     std::string line(const char* who, const char* why, bool held) const {
         const std::string name = "inhibited logind#pid " + std::to_string(pid);

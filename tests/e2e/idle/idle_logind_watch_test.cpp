@@ -91,7 +91,7 @@ const hold_case hold_cases[] = {
          return inhibitor_line(w, "on");
      },
      [](logind_world& w) {
-         const std::string off = inhibitor_line(w, "off");
+         std::string off = inhibitor_line(w, "off");
          stop(w.inhibitor);
          return off;
      },

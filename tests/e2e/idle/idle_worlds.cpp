@@ -25,6 +25,8 @@ public:
     sway_world() : sway("vellomar-idle-e2e") {
         if (!sway.unavailable()) second_output = sway.add_output(800, 0, 640, 480, 1);
     }
+    sway_world(const sway_world&) = delete;
+    sway_world& operator=(const sway_world&) = delete;
     ~sway_world() override {
         for (auto& [log, p] : watches) stop(p);
         stop(holder);
@@ -99,6 +101,8 @@ private:
 class kwin_world final : public world {
 public:
     kwin_world() : kwin("vellomar-idle-e2e", 2, 640, 480, 1) {}
+    kwin_world(const kwin_world&) = delete;
+    kwin_world& operator=(const kwin_world&) = delete;
     ~kwin_world() override {
         for (auto& [log, p] : watches) stop(p);
     }

@@ -67,6 +67,8 @@ public:
         std::filesystem::create_directory(runtime);
         chmod(runtime.c_str(), 0700);
     }
+    xvfb_world(const xvfb_world&) = delete;
+    xvfb_world& operator=(const xvfb_world&) = delete;
     ~xvfb_world() override {
         for (auto& [log, p] : watches) stop(p);
         stop(holder);

@@ -50,7 +50,10 @@ std::unique_ptr<desktop_session> make(const std::string& user) {
 // outputs at scale 1.5: 2880x1620 pixels each.
 const world worlds[] = {
     {"weston", make<weston_session>},
-    {"kwin", make<kwin_session, 2, 1920, 1080, 1.5>},
+    // A lambda rather than make<>: clang 14, which lints the tests, takes no double as a template argument.
+    {"kwin", [](const std::string& user) -> std::unique_ptr<desktop_session> {
+         return std::make_unique<kwin_session>(user, 2, 1920, 1080, 1.5);
+     }},
     {"mutter", make<mutter_session>},
     {"gnome_shell", make<gnome_shell_session>},
 };

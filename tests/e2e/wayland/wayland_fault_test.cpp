@@ -32,6 +32,8 @@ struct runtime_folder {
         path = ::mkdtemp(pattern.data());
     }
     ~runtime_folder() { fs::remove_all(path); }
+    runtime_folder(const runtime_folder&) = delete;
+    runtime_folder& operator=(const runtime_folder&) = delete;
 };
 
 TEST(wayland_fault, no_compositor_at_wayland_display_is_one_line_and_255) {

@@ -44,7 +44,7 @@ double edge_sharpness(const picture& p) {
     const std::size_t top = std::max<std::size_t>(steps.size() / 100, 1);
     double sum = 0;
     for (std::size_t i = 0; i < top; ++i) sum += steps[i];
-    return sum / top / std::max(brightest, 1);
+    return sum / static_cast<double>(top) / std::max(brightest, 1);
 }
 
 // How much more often a pixel at an even column equals its right neighbour than one at an odd
@@ -99,7 +99,7 @@ bool ends(pid_t pid, std::chrono::seconds limit) {
 std::optional<picture> wait_for_centred_figure(const sway_session& sway, const std::string& output, int width, int height) {
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
-        if (const auto p = sway.shot(output); p && p->width == width && p->height == height && shows_figure(*p)) {
+        if (auto p = sway.shot(output); p && p->width == width && p->height == height && shows_figure(*p)) {
             const figure f = measure_figure(*p);
             if (std::abs(f.centre_x - width / 2.0) <= 6.0 && std::abs(f.centre_y - height / 2.0) <= 6.0) return p;
         }

@@ -272,6 +272,8 @@ public:
     explicit pipe_source(posix::message_loop& target) : loop(target) {
         EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0);
     }
+    pipe_source(const pipe_source&) = delete;
+    pipe_source& operator=(const pipe_source&) = delete;
     ~pipe_source() override {
         close(ends[0]);
         close(ends[1]);
@@ -352,6 +354,8 @@ TEST_F(message_loop_wait, a_source_s_own_moment_ends_the_wait_before_a_far_timer
 class output_source final : public posix::event_source {
 public:
     explicit output_source(posix::message_loop& target) : loop(target) { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
+    output_source(const output_source&) = delete;
+    output_source& operator=(const output_source&) = delete;
     ~output_source() override {
         close(ends[0]);
         close(ends[1]);
@@ -385,6 +389,8 @@ TEST_F(message_loop_wait, a_source_that_asks_for_output_is_woken_when_its_descri
 class showing_source final : public posix::event_source {
 public:
     showing_source() { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
+    showing_source(const showing_source&) = delete;
+    showing_source& operator=(const showing_source&) = delete;
     ~showing_source() override {
         close(ends[0]);
         close(ends[1]);

@@ -16,6 +16,7 @@ const output_description second{"HEADLESS-2", 640, 480, 1};
 
 std::vector<std::string> names(const std::vector<output_description>& outputs) {
     std::vector<std::string> result;
+    result.reserve(outputs.size());
     for (const output_description& o : outputs) result.push_back(o.name);
     return result;
 }
@@ -51,11 +52,11 @@ TEST(supervisor_plan, children_start_end_and_restart_as_the_outputs_come_go_and_
 
 TEST(supervisor_plan, a_child_that_ends_ends_the_saver_only_of_its_own_accord_on_an_output_still_there) {
     const struct {
-        const char* what;
-        bool was_being_ended;
+        const char* what = nullptr;
+        bool was_being_ended = false;
         std::optional<std::string> own_output;
-        bool present;
-        verdict expected;
+        bool present = false;
+        verdict expected = verdict::nothing;
     } cases[] = {
         {"ended by the supervisor", true, std::nullopt, false, verdict::nothing},
         {"not a running child", false, std::nullopt, false, verdict::nothing},

@@ -21,6 +21,8 @@ public:
         ext_idle_notification_v1_add_listener(notification, &events, this);
     }
 
+    ext_idle_notify_watch(const ext_idle_notify_watch&) = delete;
+    ext_idle_notify_watch& operator=(const ext_idle_notify_watch&) = delete;
     ~ext_idle_notify_watch() override {
         ext_idle_notification_v1_destroy(notification);
         ext_idle_notifier_v1_destroy(notifier);

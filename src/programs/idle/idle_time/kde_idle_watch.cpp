@@ -18,6 +18,8 @@ public:
         org_kde_kwin_idle_timeout_add_listener(timeout, &events, this);
     }
 
+    kde_idle_watch(const kde_idle_watch&) = delete;
+    kde_idle_watch& operator=(const kde_idle_watch&) = delete;
     ~kde_idle_watch() override {
         org_kde_kwin_idle_timeout_release(timeout);
         org_kde_kwin_idle_destroy(manager);

@@ -18,7 +18,7 @@ class logind_session final : public bus_client, public watch_observer {
 public:
     logind_session(dbus_connection& on, listener& reports);
 
-    void user_idle(bool idle) override;
+    void user_idle(bool now) override;
 
 private:
     static int sleep_changed(sd_bus_message* signal, void* self, sd_bus_error* error);

@@ -17,6 +17,8 @@ class wayland_idle_source final : public idle_source {
 public:
     explicit wayland_idle_source(listener& reporting_to) : to(reporting_to), events([this] { gone(); }) {}
 
+    wayland_idle_source(const wayland_idle_source&) = delete;
+    wayland_idle_source& operator=(const wayland_idle_source&) = delete;
     ~wayland_idle_source() override {
         watch.reset();
         if (seat != nullptr) wl_seat_destroy(seat);

@@ -41,6 +41,8 @@ class x11_idle_source final : public idle_source {
 public:
     x11_idle_source(listener& reporting_to, std::uint32_t idle_time) : to(reporting_to), milliseconds(idle_time) {}
 
+    x11_idle_source(const x11_idle_source&) = delete;
+    x11_idle_source& operator=(const x11_idle_source&) = delete;
     ~x11_idle_source() override {
         if (display == nullptr) return;
         if (saver_events >= 0) {

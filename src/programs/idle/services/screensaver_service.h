@@ -28,7 +28,7 @@ namespace idle {
 
 class screensaver_service final : public bus_client, public watch_observer {
 public:
-    screensaver_service(dbus_connection& bus, listener& to);
+    screensaver_service(dbus_connection& on, listener& reports);
 
     void saver_shown(bool shown) override;
 

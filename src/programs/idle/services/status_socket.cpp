@@ -25,7 +25,7 @@ bool address_of(const std::string& path, sockaddr_un& address) {
 }  // namespace
 
 std::unique_ptr<status_socket> status_socket::serve(const std::string& path, std::function<std::string()> status) {
-    sockaddr_un address;
+    sockaddr_un address{};
     if (!address_of(path, address)) return nullptr;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
@@ -57,7 +57,7 @@ void status_socket::read() {
 }
 
 int print_status(const std::string& path, const std::string& display) {
-    sockaddr_un address;
+    sockaddr_un address{};
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || !address_of(path, address) ||
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {

@@ -17,6 +17,8 @@ public:
     // costs the status and nothing else.
     static std::unique_ptr<status_socket> serve(const std::string& path, std::function<std::string()> status);
     ~status_socket() override;
+    status_socket(const status_socket&) = delete;
+    status_socket& operator=(const status_socket&) = delete;
 
     int descriptor() override { return listening; }
     void read() override;

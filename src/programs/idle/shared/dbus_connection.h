@@ -85,6 +85,8 @@ public:
     // fault of the watcher's.
     static std::unique_ptr<dbus_connection> open(bus_kind kind, listener& to);
     ~dbus_connection() override;
+    dbus_connection(const dbus_connection&) = delete;
+    dbus_connection& operator=(const dbus_connection&) = delete;
 
     sd_bus* get() const { return bus; }
     bus_kind kind() const { return which; }

@@ -22,6 +22,7 @@ bool session_of(const std::string& desktop) {
 }
 
 std::string gsettings_answer() {
+    // NOLINTNEXTLINE(cert-env33-c): a fixed command, nothing of the user's in it
     FILE* answer = popen("gsettings get org.gnome.desktop.session idle-delay 2>/dev/null", "r");
     if (answer == nullptr) return {};
     std::string text;

@@ -128,8 +128,8 @@ DWORD WINAPI read_commands(LPVOID) {
 int main(int argc, char** argv) {
     const bool zero = argc > 1 && std::strcmp(argv[1], "zero") == 0;
     const bool placed = argc > 3 && std::strcmp(argv[1], "at") == 0;
-    const int x = placed ? std::atoi(argv[2]) : 40;
-    const int y = placed ? std::atoi(argv[3]) : 40;
+    const int x = placed ? static_cast<int>(std::strtol(argv[2], nullptr, 10)) : 40;
+    const int y = placed ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : 40;
     invalidated = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA window_class{};
