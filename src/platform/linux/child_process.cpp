@@ -64,7 +64,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 }  // namespace
 
-child_process::child_process(posix::event_loop& events, std::function<void(int)> on_end)
+child_process::child_process(posix_host::event_loop& events, std::function<void(int)> on_end)
     : loop(events), ended(std::move(on_end)) {}
 
 child_process::~child_process() { stop(); }

@@ -9,7 +9,7 @@
 
 namespace {
 
-class end_signal_source final : public posix::event_source {
+class end_signal_source final : public posix_host::event_source {
 public:
     int descriptor() override { return signals; }
 
@@ -38,7 +38,7 @@ void watch_end_signals(void (*end)()) {
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     source.signals = signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
     if (source.signals < 0) return;
-    posix::main_loop().add_source(source);
+    posix_host::main_loop().add_source(source);
 }
 
 }  // namespace linux_host

@@ -13,11 +13,11 @@ std::string raw_command_line = "vellomar";
 
 }  // namespace
 
-namespace posix {
+namespace posix_host {
 
 void set_command_line(std::string line) { raw_command_line = std::move(line); }
 
-}  // namespace posix
+}  // namespace posix_host
 
 namespace platform {
 

@@ -4,10 +4,10 @@
 //  [~] emulated: the process's raw command line, as the platform keeps it (command_line.cpp)
 #include <string>
 
-namespace posix {
+namespace posix_host {
 
 // The command line that platform::command_line gives the host, program name first; "vellomar"
 // until it is set.
 void set_command_line(std::string line);
 
-}  // namespace posix
+}  // namespace posix_host

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace posix {
+namespace posix_host {
 
 void event_loop::add_source(event_source& source) { sources.push_back(&source); }
 
@@ -71,4 +71,4 @@ event_loop& main_loop() {
     return loop;
 }
 
-}  // namespace posix
+}  // namespace posix_host

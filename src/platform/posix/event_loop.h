@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace posix {
+namespace posix_host {
 
 // Something the loop waits on: a connection to a server, a signal or a child's descriptor, or
 // a source of wake-ups alone (descriptor -1, which poll() passes over). The loop calls these on
@@ -74,4 +74,4 @@ private:
 // The loop of the process: the backends' connections and the programs' sources are its sources.
 event_loop& main_loop();
 
-}  // namespace posix
+}  // namespace posix_host

@@ -8,7 +8,7 @@
 
 #include "platform/messages.h"
 
-namespace posix {
+namespace posix_host {
 
 void message_loop::queue(const platform::message& m) { messages.push_back(m); }
 
@@ -106,29 +106,29 @@ message_loop& main_messages() {
     return loop;
 }
 
-}  // namespace posix
+}  // namespace posix_host
 
 namespace platform {
 
-bool get_message(message& out) { return posix::main_messages().get_message(out); }
+bool get_message(message& out) { return posix_host::main_messages().get_message(out); }
 
 // Keys come translated: the sources queue the saver's messages themselves.
 void translate_message(const message&) {}
 
 void post_message(window_handle window, std::uint32_t number, wparam w, lparam l) {
-    posix::main_messages().post_message(window, number, w, l);
+    posix_host::main_messages().post_message(window, number, w, l);
 }
 
 bool peek_remove_message(window_handle window, std::uint32_t first, std::uint32_t last) {
-    return posix::main_messages().peek_remove_message(window, first, last);
+    return posix_host::main_messages().peek_remove_message(window, first, last);
 }
 
-void post_quit_message(std::int32_t code) { posix::main_messages().post_quit_message(code); }
+void post_quit_message(std::int32_t code) { posix_host::main_messages().post_quit_message(code); }
 
 void set_timer(window_handle window, std::uintptr_t id, std::uint32_t milliseconds) {
-    posix::main_messages().set_timer(window, id, milliseconds);
+    posix_host::main_messages().set_timer(window, id, milliseconds);
 }
 
-void kill_timer(window_handle window, std::uintptr_t id) { posix::main_messages().kill_timer(window, id); }
+void kill_timer(window_handle window, std::uintptr_t id) { posix_host::main_messages().kill_timer(window, id); }
 
 }  // namespace platform

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "platform/posix/event_loop.h"
 
-namespace posix {
+namespace posix_host {
 
 class message_loop {
 public:
@@ -80,4 +80,4 @@ bool shown(platform::window_handle window);
 // The message loop of the process, on main_loop(), behind the seam's message and timer operations.
 message_loop& main_messages();
 
-}  // namespace posix
+}  // namespace posix_host

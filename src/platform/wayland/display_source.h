@@ -11,7 +11,7 @@
 
 namespace wayland {
 
-class display_source final : public posix::event_source {
+class display_source final : public posix_host::event_source {
 public:
     // lost: called when the connection is gone or broken by a protocol error; it does not return.
     explicit display_source(std::function<void()> lost) : connection_lost(std::move(lost)) {}

@@ -1,7 +1,7 @@
 #pragma once
 // What the Wayland program needs from the backend beyond the seam: the connection, the outputs
 // for its supervisor, and the surfaces that stand for a window the saver draws in. The command
-// line it hands over goes to posix::set_command_line (platform/posix/command_line.h).
+// line it hands over goes to posix_host::set_command_line (platform/posix/command_line.h).
 //  [x] real: the connection, a source of the process's event loop (which the supervisor runs
 //      too); the outputs and the binding to one; a background layer surface and a toplevel of
 //      its own, each a window to draw in

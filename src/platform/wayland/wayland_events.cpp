@@ -115,7 +115,7 @@ display_source connection_events{connection_lost};
 
 void watch_connection() {
     connection_events.watch(wl.display);
-    posix::main_loop().add_source(connection_events);
+    posix_host::main_loop().add_source(connection_events);
 }
 
 void watch_seat(wl_seat* seat) { wl_seat_add_listener(seat, &seat_listener, nullptr); }
@@ -125,7 +125,7 @@ void queue_input(const input_event& event) {
     const double scale =
         record != nullptr && record->width > 0 ? static_cast<double>(record->pixel_width) / record->width : 1.0;
     for (const platform::message& m : translate_input(event, input_seat.state, input_seat.window, scale)) {
-        posix::main_messages().queue(m);
+        posix_host::main_messages().queue(m);
     }
 }
 

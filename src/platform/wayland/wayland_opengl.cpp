@@ -177,11 +177,11 @@ void swap_buffers(device_context dc) {
 
 }  // namespace platform
 
-namespace posix {
+namespace posix_host {
 
 bool shown(platform::window_handle window) {
     const wayland::window_record* record = wayland::record_of(window);
     return record == nullptr || record->frame == nullptr;
 }
 
-}  // namespace posix
+}  // namespace posix_host

@@ -43,7 +43,7 @@ void post_close(platform::window_handle frame) {
     // The close reaches the saver window drawn in this frame, as X11's close reaches a preview.
     for (auto& [handle, record] : windows) {
         if ((handle == frame || record.parent == frame) && record.procedure != nullptr && record.state == life::alive) {
-            posix::main_messages().queue({handle, msg::WM_CLOSE, 0, 0});
+            posix_host::main_messages().queue({handle, msg::WM_CLOSE, 0, 0});
         }
     }
 }

@@ -52,7 +52,7 @@ void destroy_window(platform::window_handle window) {
     release_role(*record);
     if (record->procedure != nullptr) record->procedure(window, msg::WM_NCDESTROY, 0, 0);
     record->state = life::gone;
-    posix::main_messages().kill_timers_of(window);
+    posix_host::main_messages().kill_timers_of(window);
     if (input_seat.window == window) input_seat.window = 0;
     if (wl.display != nullptr) wl_display_flush(wl.display);
 }
@@ -68,14 +68,14 @@ void end_all_windows() {
 
 }  // namespace wayland
 
-namespace posix {
+namespace posix_host {
 
 bool takes_messages(platform::window_handle window) {
     const wayland::window_record* record = wayland::record_of(window);
     return record != nullptr && record->state != wayland::life::gone && record->procedure != nullptr;
 }
 
-}  // namespace posix
+}  // namespace posix_host
 
 namespace platform {
 
@@ -116,7 +116,7 @@ window_handle create_window(std::uint32_t, const char* class_name, const char*, 
         wayland::destroy_window(handle);
         return 0;
     }
-    if ((style & styles::WS_VISIBLE) != 0) posix::main_messages().queue({handle, msg::WM_SHOWWINDOW, 1, 0});
+    if ((style & styles::WS_VISIBLE) != 0) posix_host::main_messages().queue({handle, msg::WM_SHOWWINDOW, 1, 0});
     return handle;
 }
 

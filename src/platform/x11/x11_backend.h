@@ -1,6 +1,6 @@
 #pragma once
 // What the program's main needs from the X11 backend beyond the seam. The command line it hands
-// over goes to posix::set_command_line (platform/posix/command_line.h).
+// over goes to posix_host::set_command_line (platform/posix/command_line.h).
 //  [x] real: the connection, the root window, a top-level window of its own to draw in
 #include <cstdint>
 

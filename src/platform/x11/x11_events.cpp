@@ -25,7 +25,7 @@ using x11::windows;
 
 x11::key_tracker keys;
 
-class connection_source final : public posix::event_source {
+class connection_source final : public posix_host::event_source {
 public:
     int descriptor() override { return ConnectionNumber(display); }
 
@@ -40,7 +40,7 @@ public:
                 const x11::event_context context{window, record.parent, x11::protocols_atom, x11::delete_window_atom};
                 for (const platform::message& m : x11::translate_event(event, context)) {
                     if (m.number == msg::WM_DESTROY) record.state = life::ending;
-                    posix::main_messages().queue(m);
+                    posix_host::main_messages().queue(m);
                 }
             }
         }
@@ -76,8 +76,8 @@ Cursor invisible_cursor() {
 namespace x11 {
 
 void watch_connection() {
-    posix::main_loop().add_source(connection);
-    posix::main_messages().when_nothing_queued(grab_again);
+    posix_host::main_loop().add_source(connection);
+    posix_host::main_messages().when_nothing_queued(grab_again);
 }
 
 // Repeats of a held key as presses alone, which the key tracker tells from new presses; the usual

@@ -48,11 +48,11 @@ void note_visibility(const XEvent& event) {
 
 }  // namespace x11
 
-namespace posix {
+namespace posix_host {
 
 bool shown(platform::window_handle window) {
     const x11::window_record* record = x11::record_of(window);
     return record == nullptr || (record->viewable && !record->obscured);
 }
 
-}  // namespace posix
+}  // namespace posix_host

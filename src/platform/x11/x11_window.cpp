@@ -36,19 +36,19 @@ window_record* record_of(platform::window_handle window) {
 
 void finish_destruction(Window window, window_record& record) {
     record.state = life::gone;
-    posix::main_messages().kill_timers_of(window);
+    posix_host::main_messages().kill_timers_of(window);
 }
 
 }  // namespace x11
 
-namespace posix {
+namespace posix_host {
 
 bool takes_messages(platform::window_handle window) {
     const x11::window_record* record = x11::record_of(window);
     return record != nullptr && record->state != x11::life::gone;
 }
 
-}  // namespace posix
+}  // namespace posix_host
 
 namespace {
 

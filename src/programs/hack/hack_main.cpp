@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
     } else if (plan.what == hack::launch::kind::own_window) {
         switches = "/p " + std::to_string(x11::open_own_window(plan.width, plan.height));
     }
-    posix::set_command_line(hack::command_line(switches));
+    posix_host::set_command_line(hack::command_line(switches));
     saver_entry();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What an idle or inhibit source tells the watcher, and what the watcher tells back. A source is a
-// posix::event_source added to the watcher's loop; it reports through a listener, so a new
+// posix_host::event_source added to the watcher's loop; it reports through a listener, so a new
 // desktop's source is one file that knows its own connection and nothing of the saver.
 #include <string>
 
@@ -53,7 +53,7 @@ public:
 };
 
 // The source of idle time: the loop's source on the connection to the server that tells it.
-class idle_source : public posix::event_source {
+class idle_source : public posix_host::event_source {
 public:
     // A round trip to that server, which reports lost() when it is gone: a saver that ends with an
     // error may have seen the server go before the watcher's own connection said so.

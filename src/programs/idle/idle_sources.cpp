@@ -69,7 +69,7 @@ std::unique_ptr<dbus_connection> open_bus(bus_kind kind, listener& to) {
     return bus;
 }
 
-opened_sources open_sources(posix::event_loop& loop, listener& to, std::uint32_t milliseconds) {
+opened_sources open_sources(posix_host::event_loop& loop, listener& to, std::uint32_t milliseconds) {
     opened_sources opened;
     std::string reasons;
     for (const source& row : sources) {

@@ -11,7 +11,7 @@
 namespace idle {
 
 saver_child::saver_child(std::string path, void (*on_end)(int))
-    : program(std::move(path)), child(posix::main_loop(), on_end) {}
+    : program(std::move(path)), child(posix_host::main_loop(), on_end) {}
 
 bool saver_child::start() {
     // The watcher says in one line that the display is gone; the saver need not too.

@@ -35,7 +35,7 @@ std::string described(const inhibit& which) {
 
 // The listener of every source, and a source of the loop itself: the plan's moments are its
 // wake-ups (no descriptor), at which it asks the plan again.
-class watcher final : public listener, public posix::event_source {
+class watcher final : public listener, public posix_host::event_source {
 public:
     watcher(const std::string& program, std::uint32_t milliseconds)
         : saver(program, idle::saver_ended), idle_ms(milliseconds), plan(std::chrono::milliseconds(milliseconds)) {}
@@ -85,7 +85,7 @@ public:
 
     void end() {
         saver.stop();
-        posix::main_loop().end(0);
+        posix_host::main_loop().end(0);
     }
 
     // What `vellomar --idle-status` prints, a line each.
@@ -136,7 +136,7 @@ int run_watcher(const std::string& saver, std::uint32_t milliseconds) {
     static watcher watch(saver, milliseconds);
     the_watcher = &watch;
     linux_host::watch_end_signals(end_watch);
-    posix::event_loop& loop = posix::main_loop();
+    posix_host::event_loop& loop = posix_host::main_loop();
     const opened_sources opened = open_sources(loop, watch, milliseconds);
     if (!opened.missing.empty()) {
         std::fprintf(stderr, "%s\n", opened.missing.c_str());

@@ -27,7 +27,7 @@ namespace {
 struct child {
     child(wayland::output_description shown_on, const std::function<void(child*, int)>& ended)
         : output(std::move(shown_on)),
-          process(posix::main_loop(), [this, ended](int status) { ended(this, status); }) {}
+          process(posix_host::main_loop(), [this, ended](int status) { ended(this, status); }) {}
 
     wayland::output_description output;  // as it was when the child started
     linux_host::child_process process;
@@ -40,7 +40,7 @@ bool present(const std::vector<wayland::output_description>& outputs, const std:
 
 // The children, and a source of the loop without a descriptor: added after the compositor's
 // connection, it is read after it, and follows the outputs as the compositor's events left them.
-class family final : public posix::event_source {
+class family final : public posix_host::event_source {
 public:
     family(mode m, std::string path) : saver_mode(m), program(std::move(path)) {}
 
@@ -105,7 +105,7 @@ private:
                          status);
         }
         end_all();
-        posix::main_loop().end(status);
+        posix_host::main_loop().end(status);
     }
 
     mode saver_mode;
@@ -119,7 +119,7 @@ family* children = nullptr;
 // SIGTERM and SIGINT end the children, and the supervisor with 0.
 void end_children() {
     children->end_all();
-    posix::main_loop().end(0);
+    posix_host::main_loop().end(0);
 }
 
 }  // namespace
@@ -130,8 +130,8 @@ int supervise(mode m, const std::string& program) {
     static family saver_family(m, program);
     children = &saver_family;
     linux_host::watch_end_signals(end_children);
-    posix::main_loop().add_source(saver_family);
-    return posix::main_loop().run();
+    posix_host::main_loop().add_source(saver_family);
+    return posix_host::main_loop().run();
 }
 
 }  // namespace supervisor

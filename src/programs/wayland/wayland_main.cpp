@@ -30,7 +30,7 @@ int refuse() {
 // Runs the host in the window (as a preview in it) and does not return.
 [[noreturn]] void draw_in(platform::window_handle window) {
     if (window == 0) std::exit(-1);
-    posix::set_command_line("vellomar /p " + std::to_string(window));
+    posix_host::set_command_line("vellomar /p " + std::to_string(window));
     saver_entry();
 }
 
@@ -82,6 +82,6 @@ int main(int argc, char** argv) {
     // The output may have gone since the supervisor saw it; the supervisor knows and lets it be.
     if (!wayland::bind_output(arguments[1])) return 0;
     if (background) draw_in(wayland::open_background());
-    posix::set_command_line("vellomar /s");
+    posix_host::set_command_line("vellomar /s");
     saver_entry();
 }

@@ -33,9 +33,9 @@ struct first_news {
     std::uintptr_t call = 0;
 };
 
-class deadline final : public posix::event_source {
+class deadline final : public posix_host::event_source {
 public:
-    deadline(posix::event_loop& target, steady::time_point when) : loop(target), due(when) {}
+    deadline(posix_host::event_loop& target, steady::time_point when) : loop(target), due(when) {}
     int descriptor() override { return -1; }
     void read() override {
         if (steady::now() >= due) loop.end(0);
@@ -43,7 +43,7 @@ public:
     std::optional<steady::time_point> wake_at() override { return due; }
 
 private:
-    posix::event_loop& loop;
+    posix_host::event_loop& loop;
     steady::time_point due;
 };
 
@@ -86,7 +86,7 @@ TEST_P(dbus_connection_calls, come_back_as_the_case_says) {
         ASSERT_TRUE(support::wait_until([&] { return e2e::file_bytes(peer_out) == "owned\n"; }));
     }
     quiet to;
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     std::optional<first_news> first;
     deadline too_late(loop, steady::now() + 20s);
     loop.add_source(too_late);

@@ -66,7 +66,7 @@ public:
 };
 
 // SIGUSR1 and SIGUSR2, the test's word that the user is idle or back, told to the observers.
-class idle_signals final : public posix::event_source {
+class idle_signals final : public posix_host::event_source {
 public:
     explicit idle_signals(const std::vector<idle::watch_observer*>& told) : observers(told) {
         sigset_t both;
@@ -95,7 +95,7 @@ private:
 
 int main(int argc, char** argv) {
     printing_listener to;
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     std::unique_ptr<idle::idle_source> monitor;
     if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) {
         std::string why_not;
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     idle_signals told(to.observers);
     loop.add_source(told);
     const bool logind = argc == 2 && std::strcmp(argv[1], "--logind") == 0;
-    const std::unique_ptr<posix::event_source> inhibits =
+    const std::unique_ptr<posix_host::event_source> inhibits =
         idle::open_bus(logind ? idle::bus_kind::system : idle::bus_kind::session, to);
     if (inhibits)
         loop.add_source(*inhibits);

@@ -22,28 +22,28 @@
 namespace {
 
 using namespace std::chrono_literals;
-using steady = posix::event_loop::clock;
+using steady = posix_host::event_loop::clock;
 
 constexpr const char* shell = "/bin/sh";
 
 // Should a child's end never be seen, this source ends the loop at a far moment, so that the
 // test fails rather than hangs.
-class far_end final : public posix::event_source {
+class far_end final : public posix_host::event_source {
 public:
-    explicit far_end(posix::event_loop& target) : loop(target), due(steady::now() + 60s) {}
+    explicit far_end(posix_host::event_loop& target) : loop(target), due(steady::now() + 60s) {}
     int descriptor() override { return -1; }
     void read() override {
         if (steady::now() >= due) loop.end(-1);
     }
     std::optional<steady::time_point> wake_at() override { return due; }
 
-    posix::event_loop& loop;
+    posix_host::event_loop& loop;
     steady::time_point due;
 };
 
 // The status the child's end reports on the loop, or nothing by the far moment.
 std::optional<int> status_of_run(const std::string& script, const std::vector<std::string>& entries = {}) {
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     far_end guard(loop);
     loop.add_source(guard);
     std::optional<int> status;
@@ -84,7 +84,7 @@ TEST(child_process, each_end_gives_the_status_a_shell_gives_with_the_signals_at_
 }
 
 TEST(child_process, a_program_that_cannot_run_is_a_start_that_fails_with_its_reason) {
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     bool ended = false;
     linux_host::child_process child(loop, [&](int) { ended = true; });
     errno = 0;
@@ -129,7 +129,7 @@ std::string temporary_path(const char* name) {
 
 TEST(child_process, stop_ends_and_reaps_the_child_without_reporting_its_end) {
     const std::string file = temporary_path("child_stop_");
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     bool reported = false;
     linux_host::child_process child(loop, [&](int) { reported = true; });
     ASSERT_TRUE(child.start({shell, "-c", "echo $$ > " + file + "; exec sleep 600"}));
@@ -150,7 +150,7 @@ TEST(child_process, a_child_ends_when_its_parent_is_killed) {
     const pid_t parent = fork();
     ASSERT_GE(parent, 0);
     if (parent == 0) {
-        posix::event_loop loop;
+        posix_host::event_loop loop;
         linux_host::child_process child(loop, [](int) {});
         if (!child.start({shell, "-c", "echo $$ > " + file + "; exec sleep 600"})) _exit(1);
         pause();

@@ -11,10 +11,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using steady = posix::event_loop::clock;
+using steady = posix_host::event_loop::clock;
 
 // A source without a descriptor whose read does what the test says, and counts the reads.
-class doing_source final : public posix::event_source {
+class doing_source final : public posix_host::event_source {
 public:
     explicit doing_source(std::function<void()> act = [] {}) : action(std::move(act)) {}
     int descriptor() override { return -1; }
@@ -30,21 +30,21 @@ public:
 // Should the loop miss an end, this source ends it at a far moment, with a code of its own, so
 // that the test fails rather than hangs.
 constexpr int missed = 99;
-class far_end final : public posix::event_source {
+class far_end final : public posix_host::event_source {
 public:
-    explicit far_end(posix::event_loop& target) : loop(target), due(steady::now() + 60s) {}
+    explicit far_end(posix_host::event_loop& target) : loop(target), due(steady::now() + 60s) {}
     int descriptor() override { return -1; }
     void read() override {
         if (steady::now() >= due) loop.end(missed);
     }
     std::optional<steady::time_point> wake_at() override { return due; }
 
-    posix::event_loop& loop;
+    posix_host::event_loop& loop;
     steady::time_point due;
 };
 
 TEST(event_loop, run_returns_the_code_a_read_ended_it_with_after_that_pass_and_without_a_wait) {
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     far_end guard(loop);
     doing_source ending([&loop] { loop.end(3); });
     doing_source after;
@@ -59,7 +59,7 @@ TEST(event_loop, run_returns_the_code_a_read_ended_it_with_after_that_pass_and_w
 // A child that has ended takes itself out of the loop in its own read, and may take others: the
 // sources after it are read in the same pass all the same, and one taken out is not read again.
 TEST(event_loop, sources_removed_by_a_read_leave_the_others_read_in_that_pass) {
-    posix::event_loop loop;
+    posix_host::event_loop loop;
     doing_source after;
     doing_source removed;
     doing_source leaving;

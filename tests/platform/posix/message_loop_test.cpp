@@ -20,7 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using steady = posix::event_loop::clock;
+using steady = posix_host::event_loop::clock;
 
 // How often the loop said that the sources' reads queued nothing.
 int quiet_passes = 0;
@@ -62,8 +62,8 @@ protected:
         return loop.peek_remove_message(window, msg::WM_TIMER, msg::WM_TIMER);
     }
 
-    posix::event_loop events{fake_now};
-    posix::message_loop loop{events, taking, showing};
+    posix_host::event_loop events{fake_now};
+    posix_host::message_loop loop{events, taking, showing};
 };
 
 TEST_F(message_loop, messages_come_in_the_order_they_were_posted_and_the_quit_message_after_them) {
@@ -202,9 +202,9 @@ TEST_F(message_loop, a_hidden_window_s_timer_is_held_and_due_at_once_when_it_is_
 }
 
 // A source whose read queues the given messages, one at each read, and counts the loop's calls.
-class scripted_source final : public posix::event_source {
+class scripted_source final : public posix_host::event_source {
 public:
-    scripted_source(posix::message_loop& target, std::vector<platform::message> script)
+    scripted_source(posix_host::message_loop& target, std::vector<platform::message> script)
         : loop(target), messages(std::move(script)) {}
     int descriptor() override { return -1; }
     void read() override {
@@ -212,7 +212,7 @@ public:
         if (reads <= messages.size()) loop.queue(messages[reads - 1]);
     }
 
-    posix::message_loop& loop;
+    posix_host::message_loop& loop;
     std::vector<platform::message> messages;
     std::size_t reads = 0;
 };
@@ -234,12 +234,12 @@ TEST_F(message_loop, a_source_is_read_before_the_timers_are_looked_at) {
 
 // A source whose read ends the saver's window, as SIGTERM does: the destruction posts the quit
 // message from inside the read, with nothing queued.
-class ending_source final : public posix::event_source {
+class ending_source final : public posix_host::event_source {
 public:
-    explicit ending_source(posix::message_loop& target) : loop(target) {}
+    explicit ending_source(posix_host::message_loop& target) : loop(target) {}
     int descriptor() override { return -1; }
     void read() override { loop.post_quit_message(0); }
-    posix::message_loop& loop;
+    posix_host::message_loop& loop;
 };
 
 TEST_F(message_loop, a_quit_message_posted_by_a_source_s_read_ends_the_loop_without_a_wait) {
@@ -262,14 +262,14 @@ protected:
         hidden.clear();
     }
 
-    posix::event_loop events;
-    posix::message_loop loop{events, taking, showing};
+    posix_host::event_loop events;
+    posix_host::message_loop loop{events, taking, showing};
 };
 
 // A pipe's reading end: each byte written becomes a WM_APP whose wparam is the byte.
-class pipe_source final : public posix::event_source {
+class pipe_source final : public posix_host::event_source {
 public:
-    explicit pipe_source(posix::message_loop& target) : loop(target) {
+    explicit pipe_source(posix_host::message_loop& target) : loop(target) {
         EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0);
     }
     pipe_source(const pipe_source&) = delete;
@@ -286,7 +286,7 @@ public:
     void before_wait() override { ++waits; }
     void after_wait(bool readable) override { woken_readable = woken_readable || readable; }
 
-    posix::message_loop& loop;
+    posix_host::message_loop& loop;
     int ends[2] = {-1, -1};
     int waits = 0;
     bool woken_readable = false;
@@ -315,9 +315,9 @@ TEST_F(message_loop_wait, a_registered_descriptor_wakes_the_wait_before_a_far_ti
 
 // A source with no descriptor that wants its read at a moment of its own, as a D-Bus call's
 // timeout does: its read queues a message once that moment has come.
-class deadline_source final : public posix::event_source {
+class deadline_source final : public posix_host::event_source {
 public:
-    deadline_source(posix::message_loop& target, steady::time_point when) : loop(target), due(when) {}
+    deadline_source(posix_host::message_loop& target, steady::time_point when) : loop(target), due(when) {}
     int descriptor() override { return -1; }
     void read() override {
         if (!done && steady::now() >= due) {
@@ -330,7 +330,7 @@ public:
         return due;
     }
 
-    posix::message_loop& loop;
+    posix_host::message_loop& loop;
     steady::time_point due;
     bool done = false;
 };
@@ -351,9 +351,9 @@ TEST_F(message_loop_wait, a_source_s_own_moment_ends_the_wait_before_a_far_timer
 
 // A pipe's writing end with room in it, as a D-Bus connection with a message still queued: it
 // asks for POLLOUT alone, and its read queues a message once a wait found it writable.
-class output_source final : public posix::event_source {
+class output_source final : public posix_host::event_source {
 public:
-    explicit output_source(posix::message_loop& target) : loop(target) { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
+    explicit output_source(posix_host::message_loop& target) : loop(target) { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
     output_source(const output_source&) = delete;
     output_source& operator=(const output_source&) = delete;
     ~output_source() override {
@@ -368,7 +368,7 @@ public:
     }
     void after_wait(bool ready) override { writable = ready; }
 
-    posix::message_loop& loop;
+    posix_host::message_loop& loop;
     int ends[2] = {-1, -1};
     bool writable = false;
 };
@@ -386,7 +386,7 @@ TEST_F(message_loop_wait, a_source_that_asks_for_output_is_woken_when_its_descri
 }
 
 // A pipe's reading end whose input shows the saver, as a compositor's frame callback does.
-class showing_source final : public posix::event_source {
+class showing_source final : public posix_host::event_source {
 public:
     showing_source() { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
     showing_source(const showing_source&) = delete;
@@ -447,11 +447,11 @@ TEST_F(message_loop_wait, without_a_source_ticks_come_a_whole_period_apart) {
 
 }  // namespace
 
-namespace posix {
+namespace posix_host {
 
 // The process's loop asks the backend; in this test every window takes messages but those gone,
 // and is shown but those hidden.
 bool takes_messages(platform::window_handle window) { return taking(window); }
 bool shown(platform::window_handle window) { return showing(window); }
 
-}  // namespace posix
+}  // namespace posix_host

@@ -10,7 +10,7 @@
 
 namespace idle {
 
-class status_socket final : public posix::event_source {
+class status_socket final : public posix_host::event_source {
 public:
     // Listens at path, where a socket left by a watch that ended without its cleanup is replaced:
     // only the watch that holds the lock gets here. Null when the socket cannot be made, which

@@ -76,7 +76,7 @@ enum class bus_kind {
     system,   // DBUS_SYSTEM_BUS_ADDRESS, else the machine's
 };
 
-class dbus_connection final : public posix::event_source {
+class dbus_connection final : public posix_host::event_source {
 public:
     // sd-bus's own default for a call's answer.
     static constexpr std::chrono::seconds call_timeout{25};
