@@ -71,9 +71,9 @@ void time_updates(benchmark::State& state, bool render) {
         benchmark::DoNotOptimize(image.pixels.data());
         benchmark::DoNotOptimize(image.counts.data());
     }
-    state.counters["per_texel"] = benchmark::Counter(static_cast<double>(std::int64_t{side} * side),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["per_texel"] =
+        benchmark::Counter(static_cast<double>(std::int64_t{side} * side),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void normalisation(benchmark::State& state) { time_updates(state, false); }
@@ -95,8 +95,7 @@ void whole_frame(benchmark::State& state) {
         saver_proc(window, msg::WM_TIMER, 1, 0);
         ++frames;
     }
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(allocations - before) / static_cast<double>(frames);
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations - before) / static_cast<double>(frames);
     saver_proc(window, msg::WM_DESTROY, 0, 0);
     offscreen::close_window(window);
 }

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         describe();
         if (options) broken("read although '" + *wanted.offending + "' is bad");
         if (!wanted.offending) broken("refused (" + error + ") although the model reads them");
-        if (error.empty() || error.find('\n') != std::string::npos) broken("the error is not one line: '" + error + "'");
+        if (error.empty() || error.find('\n') != std::string::npos)
+            broken("the error is not one line: '" + error + "'");
         if (error.find(shown(*wanted.offending)) == std::string::npos) {
             broken("the error '" + error + "' does not name '" + shown(*wanted.offending) + "'");
         }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/fresh_host.h"
 #include "require.h"
+#include "support/fresh_host.h"
 
 namespace {
 
@@ -215,8 +215,9 @@ std::string joined(std::initializer_list<std::string> parts) {
 std::string number(std::int64_t value) { return std::to_string(value); }
 std::string handle_number(platform::window_handle value) { return std::to_string(value); }
 
-const std::set<std::string> start_up = {"command_line", "own_instance", "enable_heap_termination_on_corruption",
-                                        "init_common_controls", "older_family", "run_guarded", "exit_process"};
+const std::set<std::string> start_up = {"command_line",         "own_instance", "enable_heap_termination_on_corruption",
+                                        "init_common_controls", "older_family", "run_guarded",
+                                        "exit_process"};
 
 std::set<std::string> allowed_calls(mode what) {
     std::set<std::string> calls = start_up;
@@ -231,19 +232,30 @@ std::set<std::string> allowed_calls(mode what) {
         more = {"is_window", "foreground_window", "show_dialog"};
         break;
     case mode::change_password:
-        more = {"is_window", "foreground_window", "load_module", "module_entry", "call_change_password",
-                "free_module"};
+        more = {"is_window", "foreground_window", "load_module", "module_entry", "call_change_password", "free_module"};
         break;
     case mode::full_screen:
-        more = {"system_metric", "screen_clip_box", "find_window", "is_window", "set_foreground_window",
-                "read_user_registry_word", "load_module", "module_entry", "free_module", "register_window_class",
-                "create_window", "loaded_module", "call_associate_context", "cursor_position", "hide_cursor",
+        more = {"system_metric",
+                "screen_clip_box",
+                "find_window",
+                "is_window",
+                "set_foreground_window",
+                "read_user_registry_word",
+                "load_module",
+                "module_entry",
+                "free_module",
+                "register_window_class",
+                "create_window",
+                "loaded_module",
+                "call_associate_context",
+                "cursor_position",
+                "hide_cursor",
                 "saver_proc"};
         break;
     case mode::preview:
         // No metrics, no single-instance search, no hooks, no cursor hiding, no raising.
-        more = {"is_window", "client_rectangle", "register_window_class", "create_window", "loaded_module",
-                "module_entry", "call_associate_context", "cursor_position", "saver_proc"};
+        more = {"is_window",    "client_rectangle",       "register_window_class", "create_window", "loaded_module",
+                "module_entry", "call_associate_context", "cursor_position",       "saver_proc"};
         break;
     }
     calls.insert(more.begin(), more.end());
@@ -315,9 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model.what == mode::configure) {
         const platform::window_handle parent = model.has_parent ? parent_given : 0;
         require(scripted::calls_of({"show_dialog"}) ==
-                    std::vector<std::string>{"show_dialog(" + joined({number(own_instance), "2003",
-                                                                      handle_number(parent)}) +
-                                             ")"},
+                    std::vector<std::string>{"show_dialog(" +
+                                             joined({number(own_instance), "2003", handle_number(parent)}) + ")"},
                 "the dialog is not shown once with its parent");
     }
     if (model.what == mode::change_password) {
@@ -331,18 +342,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> wanted_create;
     if (creates && model.what == mode::preview) {
-        wanted_create = {"create_window(" +
-                         joined({"0x0", "WindowsScreenSaverClass", "Preview", "0x52000000", "0", "0",
-                                 number(w.parent_client.right), number(w.parent_client.bottom),
-                                 handle_number(model.handle), number(own_instance)}) +
-                         ")"};
+        wanted_create = {
+            "create_window(" +
+            joined({"0x0", "WindowsScreenSaverClass", "Preview", "0x52000000", "0", "0", number(w.parent_client.right),
+                    number(w.parent_client.bottom), handle_number(model.handle), number(own_instance)}) +
+            ")"};
     } else if (creates) {
         platform::rectangle area = w.virtual_screen;
         if (area.right == area.left || area.bottom == area.top) area = w.clip_box;
         wanted_create = {"create_window(" +
                          joined({"0x88", "WindowsScreenSaverClass", "Screen Saver", "0x96000000", number(area.left),
-                                 number(area.top), number(area.right - area.left), number(area.bottom - area.top),
-                                 "0", number(own_instance)}) +
+                                 number(area.top), number(area.right - area.left), number(area.bottom - area.top), "0",
+                                 number(own_instance)}) +
                          ")"};
     }
     require(scripted::calls_of({"create_window"}) == wanted_create,
@@ -353,8 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The hooks: full screen on the older family, with a nonzero word read from the registry.
-    const std::uint32_t mask =
-        w.registry_bytes >= 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * w.registry_bytes)) - 1;
+    const std::uint32_t mask = w.registry_bytes >= 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * w.registry_bytes)) - 1;
     const bool asks_registry = model.what == mode::full_screen && !existing && w.older;
     const bool loads = asks_registry && w.registry == platform::registry_read::ok && (w.registry_value & mask) != 0;
     const bool hooked = loads && w.password_loads && w.password_entry;

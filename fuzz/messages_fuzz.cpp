@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/fresh_host.h"
 #include "platform/messages.h"
 #include "require.h"
+#include "support/fresh_host.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ constexpr platform::window_handle parent = 1234;
 constexpr int deepest_question = 2;
 
 constexpr std::uint32_t vocabulary[] = {
-    msg::WM_SETTEXT,      msg::WM_PAINT,         msg::WM_CLOSE,       msg::WM_SHOWWINDOW,  msg::WM_ACTIVATEAPP,
-    msg::WM_SETCURSOR,    msg::WM_POWER,         msg::WM_HELP,        msg::WM_CONTEXTMENU, msg::WM_KEYDOWN,
-    msg::WM_SYSKEYDOWN,   msg::WM_SYSCOMMAND,    msg::WM_TIMER,       msg::WM_MOUSEMOVE,   msg::WM_LBUTTONDOWN,
-    msg::WM_RBUTTONDOWN,  msg::WM_MBUTTONDOWN,   msg::WM_POWERBROADCAST, msg::WM_APP,
+    msg::WM_SETTEXT,     msg::WM_PAINT,       msg::WM_CLOSE,          msg::WM_SHOWWINDOW,  msg::WM_ACTIVATEAPP,
+    msg::WM_SETCURSOR,   msg::WM_POWER,       msg::WM_HELP,           msg::WM_CONTEXTMENU, msg::WM_KEYDOWN,
+    msg::WM_SYSKEYDOWN,  msg::WM_SYSCOMMAND,  msg::WM_TIMER,          msg::WM_MOUSEMOVE,   msg::WM_LBUTTONDOWN,
+    msg::WM_RBUTTONDOWN, msg::WM_MBUTTONDOWN, msg::WM_POWERBROADCAST, msg::WM_APP,
 };
 
 constexpr platform::wparam commands[] = {msg::SC_NEXTWINDOW, msg::SC_PREVWINDOW, msg::SC_SCREENSAVE,
@@ -40,9 +40,9 @@ struct run {
     FuzzedDataProvider* input = nullptr;
     bool preview = false;
     bool older = false;
-    bool password = false;          // full screen on the older family, the registry says yes
+    bool password = false;  // full screen on the older family, the registry says yes
     bool confirmed_once = false;
-    int last_answer = -1;           // of the last question that returned; -1 before any
+    int last_answer = -1;  // of the last question that returned; -1 before any
     int question_depth = 0;
     std::uint32_t now = 0;
     platform::point cursor{0, 0};
@@ -105,9 +105,9 @@ void deliver_one() {
         current.cursor.y += input.ConsumeIntegral<std::int8_t>();
     }
     scripted::setup().cursor_positions = {current.cursor};
-    const std::uint32_t number = input.ConsumeBool()
-                                     ? vocabulary[input.ConsumeIntegralInRange<std::size_t>(0, std::size(vocabulary) - 1)]
-                                     : input.ConsumeIntegral<std::uint16_t>();
+    const std::uint32_t number =
+        input.ConsumeBool() ? vocabulary[input.ConsumeIntegralInRange<std::size_t>(0, std::size(vocabulary) - 1)]
+                            : input.ConsumeIntegral<std::uint16_t>();
     const platform::wparam wparam = draw_wparam(input);
     const platform::lparam lparam = draw_lparam(input);
     const platform::lresult result = saver_window_proc(saver, number, wparam, lparam);
@@ -161,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     current.cursor = {input.ConsumeIntegralInRange<std::int32_t>(-5000, 5000),
                       input.ConsumeIntegralInRange<std::int32_t>(-5000, 5000)};
     fuzz_context = std::string(current.preview ? "preview" : "full screen") +
-                      (current.older ? ", older family" : ", newer family") +
-                      (password_chosen ? ", password chosen" : "");
+                   (current.older ? ", older family" : ", newer family") + (password_chosen ? ", password chosen" : "");
 
     current.password = current.older && !current.preview && password_chosen;
 

@@ -1,6 +1,6 @@
 // A run of seat input through wayland::translate_input, one state for the whole run. Input: the
-// scale first (1 to 8 in 120ths, the steps of the fractional-scale protocol), then events, each a kind, a position (fixed-point like the compositor's, or any
-// double), a code and a pressed flag.
+// scale first (1 to 8 in 120ths, the steps of the fractional-scale protocol), then events, each a kind, a position
+// (fixed-point like the compositor's, or any double), a code and a pressed flag.
 //
 // The messages must be exactly those of the translation table, written out here as a model with
 // a pointer of its own; and pointer_offset must be the model pointer's distance from where it

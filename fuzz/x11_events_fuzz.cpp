@@ -76,15 +76,21 @@ const row table[] = {
          const bool away = e.xfocus.detail != NotifyInferior && e.xfocus.detail != NotifyPointer;
          return by_user && away;
      },
-     [](const XEvent&, platform::window_handle s) { return messages{{s, msg::WM_ACTIVATEAPP, 0, 0}}; }},
+     [](const XEvent&, platform::window_handle s) {
+         return messages{{s, msg::WM_ACTIVATEAPP, 0, 0}};
+     }},
     {MapNotify, [](const XEvent& e) { return e.xmap.window; }, false, always,
-     [](const XEvent&, platform::window_handle s) { return messages{{s, msg::WM_SHOWWINDOW, 1, 0}}; }},
+     [](const XEvent&, platform::window_handle s) {
+         return messages{{s, msg::WM_SHOWWINDOW, 1, 0}};
+     }},
     {ClientMessage, [](const XEvent& e) { return e.xclient.window; }, true,
      [](const XEvent& e, const x11::event_context& c) {
          return e.xclient.message_type == c.protocols && e.xclient.format == 32 &&
                 static_cast<Atom>(e.xclient.data.l[0]) == c.delete_window;
      },
-     [](const XEvent&, platform::window_handle s) { return messages{{s, msg::WM_CLOSE, 0, 0}}; }},
+     [](const XEvent&, platform::window_handle s) {
+         return messages{{s, msg::WM_CLOSE, 0, 0}};
+     }},
     {DestroyNotify, [](const XEvent& e) { return e.xdestroywindow.window; }, false, always,
      [](const XEvent&, platform::window_handle s) {
          return messages{{s, msg::WM_DESTROY, 0, 0}, {s, msg::WM_NCDESTROY, 0, 0}};
@@ -96,7 +102,8 @@ messages model(const XEvent& event, const x11::event_context& context) {
     for (const row& r : table) {
         if (r.type != event.type) continue;
         const Window target = r.concerns(event);
-        const bool ours = target == context.saver || (r.parent_too && context.parent != None && target == context.parent);
+        const bool ours = target == context.saver ||
+                          (r.parent_too && context.parent != None && target == context.parent);
         if (!ours || !r.applies(event, context)) return {};
         return r.gives(event, context.saver);
     }

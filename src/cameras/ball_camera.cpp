@@ -24,9 +24,7 @@ void ball_camera::update(std::int32_t width, std::int32_t height) {
     place_eye(width, height);
 }
 
-void ball_camera::force(double draw) {
-    yaw_acceleration = static_cast<double>(forcing_gain) * draw + yaw_acceleration;
-}
+void ball_camera::force(double draw) { yaw_acceleration = static_cast<double>(forcing_gain) * draw + yaw_acceleration; }
 
 void ball_camera::place_eye(std::int32_t width, std::int32_t height) {
     // 3.5 heights is the distance of the initial look-at's eye from its centre, the target.

@@ -18,9 +18,7 @@ camera_gl::look_at camera_gl::view() const {
     const double ez = eye_z;
     // cos p times the unit up vector in the vertical plane through the direction; gluLookAt
     // normalises it, and even at pitch +-90 its direction stays well defined.
-    return {{ex, ey, ez},
-            {ex + dx, ey + dy, ez + dz},
-            {-dx * std::sin(p), -dy * std::sin(p), dx * dx + dy * dy}};
+    return {{ex, ey, ez}, {ex + dx, ey + dy, ez + dz}, {-dx * std::sin(p), -dy * std::sin(p), dx * dx + dy * dy}};
 }
 
 void camera_gl::apply() const {

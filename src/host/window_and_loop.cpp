@@ -19,8 +19,8 @@ constexpr std::uint32_t saver_icon = 100;
 }  // namespace
 
 std::int32_t run_saver_window(platform::window_handle parent) {
-    const platform::window_class saver_class{styles::saver_class_style, saver_window_proc, instance_handle,
-                                             saver_icon, saver_class_name};
+    const platform::window_class saver_class{styles::saver_class_style, saver_window_proc, instance_handle, saver_icon,
+                                             saver_class_name};
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t width = 0;

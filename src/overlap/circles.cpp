@@ -25,9 +25,7 @@ circles::circles()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
-circles::~circles() {
-    glDeleteTextures(1, &texture);
-}
+circles::~circles() { glDeleteTextures(1, &texture); }
 
 void circles::resize(std::int32_t width, std::int32_t height) {
     view_width = width;
@@ -177,7 +175,8 @@ void circles::draw() {
     glDisable(GL_TEXTURE_2D);
 
     if (texture_dirty) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width, texture_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width, texture_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
         texture_dirty = false;
     }
 }

@@ -11,9 +11,8 @@ constexpr double acceleration_bound = 0.01;
 }  // namespace
 
 void drift_channel(float& value, float& velocity, float& acceleration, double draw) {
-    acceleration = static_cast<float>(
-        clamp(noise_gain * draw + damping * static_cast<double>(acceleration), -acceleration_bound,
-              acceleration_bound));
+    acceleration = static_cast<float>(clamp(noise_gain * draw + damping * static_cast<double>(acceleration),
+                                            -acceleration_bound, acceleration_bound));
     velocity = static_cast<float>(static_cast<double>(acceleration) + damping * static_cast<double>(velocity));
     value = static_cast<float>(clamp(static_cast<double>(value) + static_cast<double>(velocity), 0.0, 1.0));
 }

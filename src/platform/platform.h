@@ -46,12 +46,12 @@ struct message {
 };
 
 // --- Process and command line -------------------------------------------------------------
-const char* command_line();                       // the raw command line, program name first
-const char* next_character(const char* text);     // one character further in the ANSI code page
+const char* command_line();                    // the raw command line, program name first
+const char* next_character(const char* text);  // one character further in the ANSI code page
 instance_handle own_instance();
-void enable_heap_termination_on_corruption();     // skipped where the platform lacks it
+void enable_heap_termination_on_corruption();  // skipped where the platform lacks it
 void init_common_controls();
-bool older_family();                              // the platform reports the Windows 9x family
+bool older_family();  // the platform reports the Windows 9x family
 [[noreturn]] void exit_process(std::int32_t code);
 // Runs body(context) under a guard for processor exceptions. Returns false when an exception
 // escaped body and the platform's unhandled-exception filter asked for the handler to run.
@@ -62,14 +62,13 @@ struct window_class {
     std::uint32_t style;
     window_procedure procedure;
     instance_handle instance;
-    std::uint32_t icon_resource;                  // loaded from the instance; may not exist
+    std::uint32_t icon_resource;  // loaded from the instance; may not exist
     const char* name;
 };
 bool register_window_class(const window_class& description);
-window_handle create_window(std::uint32_t ex_style, const char* class_name, const char* title,
-                            std::uint32_t style, std::int32_t x, std::int32_t y,
-                            std::int32_t width, std::int32_t height, window_handle parent,
-                            instance_handle instance);
+window_handle create_window(std::uint32_t ex_style, const char* class_name, const char* title, std::uint32_t style,
+                            std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            window_handle parent, instance_handle instance);
 window_handle find_window(const char* class_name, const char* title);
 bool is_window(window_handle window);
 void set_foreground_window(window_handle window);
@@ -85,7 +84,7 @@ using dialog_procedure = std::intptr_t (*)(window_handle, std::uint32_t message,
 std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, window_handle parent,
                          dialog_procedure procedure);
 
-bool get_message(message& out);                   // false for the quit message
+bool get_message(message& out);  // false for the quit message
 void translate_message(const message& m);
 lresult dispatch_message(const message& m);
 void post_message(window_handle window, std::uint32_t number, wparam w, lparam l);
@@ -104,13 +103,13 @@ point cursor_position();
 void hide_cursor();
 
 // --- Time and threads ------------------------------------------------------------------------
-std::uint32_t tick_count();                       // milliseconds, wraps at 2^32
-std::uint64_t system_time_as_file_time();         // UTC, 100 ns intervals since 1601-01-01
+std::uint32_t tick_count();                // milliseconds, wraps at 2^32
+std::uint64_t system_time_as_file_time();  // UTC, 100 ns intervals since 1601-01-01
 void sleep(std::uint32_t milliseconds);
-void start_thread(void (*body)());                // runs at once; never joined
+void start_thread(void (*body)());  // runs at once; never joined
 
 // --- Optional modules and the registry ------------------------------------------------------
-module_handle loaded_module(const char* name);    // only if the process has it loaded already
+module_handle loaded_module(const char* name);  // only if the process has it loaded already
 module_handle load_module(const char* name);
 void free_module(module_handle module);
 entry_point module_entry(module_handle module, const char* name);

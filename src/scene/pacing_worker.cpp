@@ -29,15 +29,15 @@ wall_time wall_time_from_file_time(std::uint64_t file_time) {
     const std::uint64_t u = us - epoch_offset;
     wall_time time{};
     time.seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(u / 1000000));
-    time.microseconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(u) -
-                                                  static_cast<std::uint32_t>(time.seconds) * 1000000u);
+    time.microseconds =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(u) - static_cast<std::uint32_t>(time.seconds) * 1000000u);
     return time;
 }
 
 std::int32_t elapsed_microseconds(const wall_time& start, const wall_time& end) {
     // Wraps rather than overflows where the low 32 bits of the seconds roll over in 2038.
-    const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(end.seconds) -
-                                                   static_cast<std::uint32_t>(start.seconds));
+    const auto seconds =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(end.seconds) - static_cast<std::uint32_t>(start.seconds));
     return to_int32(static_cast<double>(seconds) * 1000000 + end.microseconds - start.microseconds);
 }
 

@@ -15,11 +15,26 @@ struct apply_case {
 // Rows of the rotation: side, up, and the viewing direction reversed; the last column is the
 // eye moved by that rotation, negated. Worked by hand from the look-at construction.
 const apply_case apply_cases[] = {
-    {"level along +x from (10, 20, 30): z is up, -y is to the right", 10.0f, 20.0f, 30.0f, 0.0f, 0.0f,
+    {"level along +x from (10, 20, 30): z is up, -y is to the right",
+     10.0f,
+     20.0f,
+     30.0f,
+     0.0f,
+     0.0f,
      {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 20, -30, 10, 1}},
-    {"straight down, heading +y: the view of the plain screen", 400.0f, 300.0f, 1590.0f, -90.0f, 90.0f,
+    {"straight down, heading +y: the view of the plain screen",
+     400.0f,
+     300.0f,
+     1590.0f,
+     -90.0f,
+     90.0f,
      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -400, -300, -1590, 1}},
-    {"straight down, heading +x: the picture turned a quarter", 0.0f, 0.0f, 0.0f, -90.0f, 0.0f,
+    {"straight down, heading +x: the picture turned a quarter",
+     0.0f,
+     0.0f,
+     0.0f,
+     -90.0f,
+     0.0f,
      {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
 };
 

@@ -76,7 +76,9 @@ TEST_F(command_line_test, tail_and_switch_grammar) {
         {"vellomar.scr /p 1234xyz", false, 0, preview_in_1234},
         {"vellomar.scr /p 4294968530", false, 0, preview_in_wide},
         {"vellomar.scr /p 18446744073709552850", false, 0, preview_in_1234},
-        {"vellomar.scr /p 12\xB3" "4", false, 0, preview_in_12},
+        {"vellomar.scr /p 12\xB3"
+         "4",
+         false, 0, preview_in_12},
         {"vellomar.scr /p 0", false, -1, nothing},
         {"vellomar.scr /p", false, -1, nothing},
         {"vellomar.scr /p:1234", false, -1, nothing},
@@ -129,9 +131,8 @@ TEST_F(host_test, start_up_runs_in_order_before_the_guarded_dispatch) {
 
     EXPECT_EQ(run_entry(), -1);
     const std::vector<std::string> expected = {
-        "command_line",         "own_instance", "enable_heap_termination_on_corruption",
-        "init_common_controls", "older_family", "run_guarded",
-        "show_dialog(4194304,2003,0)", "exit_process(-1)",
+        "command_line", "own_instance", "enable_heap_termination_on_corruption", "init_common_controls",
+        "older_family", "run_guarded",  "show_dialog(4194304,2003,0)",           "exit_process(-1)",
     };
     EXPECT_EQ(scripted::calls(), expected);
     EXPECT_EQ(instance_handle, 0x400000u);

@@ -45,19 +45,46 @@ TEST_F(password_hooks_test, loading_follows_the_registry_and_the_module) {
         {"no key", platform::registry_read::no_key, 1, 4, true, true, {registry_read_line}, false},
         {"read failed", platform::registry_read::failed, 1, 4, true, true, {registry_read_line}, false},
         {"value 0", platform::registry_read::ok, 0, 4, true, true, {registry_read_line}, false},
-        {"short value 0 under stale bytes", platform::registry_read::ok, 0x12345600, 1, true, true,
-         {registry_read_line}, false},
-        {"module missing", platform::registry_read::ok, 1, 4, false, true,
-         {registry_read_line, "load_module(PASSWORD.CPL)"}, false},
-        {"entry missing", platform::registry_read::ok, 1, 4, true, false,
+        {"short value 0 under stale bytes",
+         platform::registry_read::ok,
+         0x12345600,
+         1,
+         true,
+         true,
+         {registry_read_line},
+         false},
+        {"module missing",
+         platform::registry_read::ok,
+         1,
+         4,
+         false,
+         true,
+         {registry_read_line, "load_module(PASSWORD.CPL)"},
+         false},
+        {"entry missing",
+         platform::registry_read::ok,
+         1,
+         4,
+         true,
+         false,
          {registry_read_line, "load_module(PASSWORD.CPL)", "module_entry(PASSWORD.CPL,VerifyScreenSavePwd)",
           "free_module(PASSWORD.CPL)"},
          false},
-        {"password in use", platform::registry_read::ok, 1, 4, true, true,
+        {"password in use",
+         platform::registry_read::ok,
+         1,
+         4,
+         true,
+         true,
          {registry_read_line, "load_module(PASSWORD.CPL)", "module_entry(PASSWORD.CPL,VerifyScreenSavePwd)",
           "set_screen_saver_running(1)"},
          true},
-        {"short nonzero value", platform::registry_read::ok, 0x0100, 2, true, true,
+        {"short nonzero value",
+         platform::registry_read::ok,
+         0x0100,
+         2,
+         true,
+         true,
          {registry_read_line, "load_module(PASSWORD.CPL)", "module_entry(PASSWORD.CPL,VerifyScreenSavePwd)",
           "set_screen_saver_running(1)"},
          true},
@@ -200,9 +227,8 @@ TEST_F(password_hooks_test, the_200_ms_guard_with_tick_wrap) {
         std::uint32_t now;
         bool asks;
     } cases[] = {
-        {1000, 1199, false},      {1000, 1200, true},       {1000, 1000, false},
-        {0xFFFFFF9C, 99, false},  {0xFFFFFF9C, 100, true},  {0xFFFFFFFE, 0xC5, false},
-        {0xFFFFFFFF, 5, true},    {0xFFFFFFFF, 0xFFFFFFFF, true},
+        {1000, 1199, false},     {1000, 1200, true},        {1000, 1000, false},   {0xFFFFFF9C, 99, false},
+        {0xFFFFFF9C, 100, true}, {0xFFFFFFFE, 0xC5, false}, {0xFFFFFFFF, 5, true}, {0xFFFFFFFF, 0xFFFFFFFF, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.last) + " -> " + std::to_string(c.now));
@@ -220,8 +246,10 @@ TEST_F(password_hooks_test, the_200_ms_guard_with_tick_wrap) {
 
 TEST_F(password_hooks_test, at_most_two_pending_ticks_are_taken_out) {
     script_password_question();
-    scripted::setup().queue = {{saver, msg::WM_TIMER, 1, 0}, {saver, msg::WM_PAINT, 0, 0},
-                               {saver, msg::WM_TIMER, 1, 0}, {saver, msg::WM_TIMER, 1, 0}};
+    scripted::setup().queue = {{saver, msg::WM_TIMER, 1, 0},
+                               {saver, msg::WM_PAINT, 0, 0},
+                               {saver, msg::WM_TIMER, 1, 0},
+                               {saver, msg::WM_TIMER, 1, 0}};
     scripted::setup().verify = [](platform::window_handle) { return 0; };
 
     confirm_close(saver);
@@ -298,9 +326,13 @@ TEST_F(password_hooks_test, change_password) {
         calls expected;
     } cases[] = {
         {"module missing", false, false, {"load_module(MPR.DLL)"}},
-        {"entry missing", true, false,
+        {"entry missing",
+         true,
+         false,
          {"load_module(MPR.DLL)", "module_entry(MPR.DLL,PwdChangePasswordA)", "free_module(MPR.DLL)"}},
-        {"entry found", true, true,
+        {"entry found",
+         true,
+         true,
          {"load_module(MPR.DLL)", "module_entry(MPR.DLL,PwdChangePasswordA)",
           "call_change_password(PwdChangePasswordA,SCRSAVE,1234)", "free_module(MPR.DLL)"}},
     };

@@ -1,7 +1,7 @@
 #include "host/input_handling.h"
+#include "host/saver_procedure.h"
 #include "host_fixture.h"
 #include "platform/messages.h"
-#include "host/saver_procedure.h"
 
 // Handles what the program's saver_proc handles (creation, ticks, destruction) by recording
 // it; everything else goes to default_saver_proc, as the program's does.

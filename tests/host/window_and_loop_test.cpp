@@ -137,9 +137,7 @@ TEST_F(window_and_loop_test, preview_fills_the_parents_client_area_and_never_loa
     EXPECT_EQ(run_saver_window(parent), 0);
     EXPECT_TRUE(preview_mode);
     EXPECT_EQ(scripted::calls_of({"client_rectangle", "create_window"}),
-              (std::vector<std::string>{
-                  "client_rectangle(1234)",
-                  preview_created("0,0,152,112")}));
+              (std::vector<std::string>{"client_rectangle(1234)", preview_created("0,0,152,112")}));
     for (const char* absent : {"system_metric", "find_window", "set_foreground_window", "read_user_registry_word",
                                "set_screen_saver_running", "free_module", "hide_cursor"}) {
         EXPECT_EQ(scripted::count_of(absent), 0u) << absent;
@@ -155,8 +153,7 @@ TEST_F(window_and_loop_test, failure_to_make_the_window_returns_zero_and_unloads
         std::vector<std::string> creations;
     } cases[] = {
         {"class refused", false, saver, {}},
-        {"window refused", true, 0,
-         {full_screen_created("0,0,1024,768")}},
+        {"window refused", true, 0, {full_screen_created("0,0,1024,768")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

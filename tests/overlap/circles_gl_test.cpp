@@ -174,9 +174,9 @@ TEST(circles_gl_states, normalisation_of_known_words) {
         {{1, 2, 3}, {85, 170, 255}},
         {{third, 7 * third, 7 * third - 1, 254 * third + 1, 255 * third}, {1, 7, 6, 254, 255}},
         {{2147483646, 1, 2147483647}, {254, 0, 255}},
-        {{-1, 10}, {231, 255}},  // -25.5 truncates to -25
+        {{-1, 10}, {231, 255}},            // -25.5 truncates to -25
         {{-2147483647 - 1, 1}, {0, 255}},  // beyond the 32-bit range: held at -2^31
-        {{-7, -1}, {0, 0}},  // no word above 0: all black
+        {{-7, -1}, {0, 0}},                // no word above 0: all black
     };
     offscreen_gl gl(4, 4);
     circles image;
@@ -252,13 +252,15 @@ TEST(circles_gl_states, the_square_is_centred_in_the_view) {
             for (int v = 0; v < n; ++v) {
                 const float x = feedback[i + 2 + 3 * v], y = feedback[i + 3 + 3 * v];
                 int corner = 0;
-                while (corner < 4 && !(std::abs(x - want[corner][0]) < 1e-3f && std::abs(y - want[corner][1]) < 1e-3f)) ++corner;
+                while (corner < 4 && !(std::abs(x - want[corner][0]) < 1e-3f && std::abs(y - want[corner][1]) < 1e-3f))
+                    ++corner;
                 ASSERT_LT(corner, 4) << c.width << "x" << c.height << ": vertex (" << x << ", " << y << ")";
                 seen[corner] = true;
             }
             i += 2 + 3 * n;
         }
-        for (int corner = 0; corner < 4; ++corner) EXPECT_TRUE(seen[corner]) << c.width << "x" << c.height << " corner " << corner;
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_TRUE(seen[corner]) << c.width << "x" << c.height << " corner " << corner;
     }
 }
 

@@ -65,7 +65,7 @@ TEST(normal01, mean_and_sigma_shift_and_scale) {
 }
 
 TEST(normal01, radius_is_finite_over_the_whole_range_of_draws) {
-    EXPECT_EQ(pair_radius(0.0), 0.0);  // both halves of that pair are the mean
+    EXPECT_EQ(pair_radius(0.0), 0.0);                        // both halves of that pair are the mean
     EXPECT_DOUBLE_EQ(pair_radius(0.5), 1.1774100225154747);  // sqrt(2 ln 2)
     // The largest draw, 1 - 2^-32, gives the largest magnitude: sqrt(64 ln 2).
     EXPECT_DOUBLE_EQ(pair_radius(0.99999999976716935634613037109375), 6.6604368892615815);

@@ -265,10 +265,8 @@ TEST(frame_gl, tint_coupling) {
         float red, green, blue;
         double want;
     } cases[] = {
-        {0.25f, 0.5f, 0.75f, 1.0 / 128},
-        {0.6f, 0.3f, 0.6f, 0.0},
-        {0.75f, 0.5f, 0.25f, -1.0 / 128},
-        {0.0f, 0.0f, 0.0f, 0.0},  // 0/0 adds nothing
+        {0.25f, 0.5f, 0.75f, 1.0 / 128},  {0.6f, 0.3f, 0.6f, 0.0},
+        {0.75f, 0.5f, 0.25f, -1.0 / 128}, {0.0f, 0.0f, 0.0f, 0.0},  // 0/0 adds nothing
         {1.0f, 0.0f, 1.0f, 0.0},
     };
     for (const auto& c : cases) EXPECT_EQ(tint_coupling(c.red, c.green, c.blue), c.want) << c.red << c.green << c.blue;

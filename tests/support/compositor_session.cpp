@@ -19,7 +19,8 @@ compositor_session::compositor_session(const std::string& user_name, const std::
         return;
     }
     if (run({"runuser", "-u", user, "--", "test", "-x", BUILD_TREE_PROGRAM}).status != 0) {
-        why_not = "the user " + user + " cannot run the programs of this build tree (is a folder above it closed to others?)";
+        why_not =
+            "the user " + user + " cannot run the programs of this build tree (is a folder above it closed to others?)";
         return;
     }
     std::string pattern = (fs::temp_directory_path() / ("vellomar-" + compositor_name + "-XXXXXX")).string();
@@ -30,7 +31,8 @@ compositor_session::compositor_session(const std::string& user_name, const std::
     runtime = folder + "/runtime";
     std::vector<std::string> command = {"sh", script, user, folder};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    compositor = spawn(command, {}, 900s, folder + "/" + compositor_name + ".log", folder + "/" + compositor_name + ".log");
+    compositor =
+        spawn(command, {}, 900s, folder + "/" + compositor_name + ".log", folder + "/" + compositor_name + ".log");
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < end && socket.empty()) {
         std::this_thread::sleep_for(100ms);
@@ -53,8 +55,8 @@ compositor_session::~compositor_session() {
 }
 
 std::vector<std::string> compositor_session::as_user(const std::vector<std::string>& argv) const {
-    std::vector<std::string> full = {"runuser", "-u", user, "--", "env", "XDG_RUNTIME_DIR=" + runtime,
-                                     "WAYLAND_DISPLAY=" + socket};
+    std::vector<std::string> full = {
+        "runuser", "-u", user, "--", "env", "XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + socket};
     full.insert(full.end(), client_environment.begin(), client_environment.end());
     full.insert(full.end(), argv.begin(), argv.end());
     return full;
@@ -75,9 +77,7 @@ void compositor_session::signal(const std::string& log, int number) const {
 
 std::string compositor_session::log_text(const std::string& log) const { return file_bytes(log_path(log)); }
 
-void compositor_session::pause_compositor() const {
-    pause_process(compositor_pid);
-}
+void compositor_session::pause_compositor() const { pause_process(compositor_pid); }
 
 void compositor_session::kill_compositor() {
     if (compositor_pid > 0) ::kill(compositor_pid, SIGKILL);

@@ -9,9 +9,9 @@ namespace support {
 inline constexpr double brightest_share = 0.97;
 
 struct figure {
-    int brightest = 0;      // the largest r + g + b
-    int pixels = 0;         // how many pixels count as the brightest
-    double centre_x = 0;    // where those pixels lie
+    int brightest = 0;    // the largest r + g + b
+    int pixels = 0;       // how many pixels count as the brightest
+    double centre_x = 0;  // where those pixels lie
     double centre_y = 0;
     double colour[3] = {};  // their mean colour, 0 to 255
 };

@@ -19,11 +19,13 @@ gnome_session_manager::gnome_session_manager(const private_bus& session) {
     folder = pattern;
     fs::create_directories(folder + "/gnome-session/sessions");
     fs::create_directories(folder + "/autostart");
-    std::ofstream(folder + "/gnome-session/sessions/bare.session") << "[GNOME Session]\nName=bare\nRequiredComponents=\n";
-    manager = spawn({"/usr/libexec/gnome-session-binary", "--builtin", "--session=bare", "--autostart=" + folder + "/autostart"},
-                    {session.session_variable(), "DBUS_SYSTEM_BUS_ADDRESS=" + system.address(),
-                     "XDG_CONFIG_HOME=" + folder, "XDG_DATA_DIRS=" + folder + ":/usr/share"},
-                    600s, folder + "/log", folder + "/log");
+    std::ofstream(folder + "/gnome-session/sessions/bare.session")
+        << "[GNOME Session]\nName=bare\nRequiredComponents=\n";
+    manager = spawn(
+        {"/usr/libexec/gnome-session-binary", "--builtin", "--session=bare", "--autostart=" + folder + "/autostart"},
+        {session.session_variable(), "DBUS_SYSTEM_BUS_ADDRESS=" + system.address(), "XDG_CONFIG_HOME=" + folder,
+         "XDG_DATA_DIRS=" + folder + ":/usr/share"},
+        600s, folder + "/log", folder + "/log");
     sd_bus* client = session.connect();
     if (client == nullptr) return;
     const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -10,7 +10,8 @@ namespace e2e {
 
 namespace {
 
-constexpr const char* overview_property[] = {"org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "OverviewActive"};
+constexpr const char* overview_property[] = {"org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                                             "OverviewActive"};
 
 }  // namespace
 

@@ -22,7 +22,7 @@ void destroy_resource(wl_client*, wl_resource* resource) { wl_resource_destroy(r
 
 void forget_notification(wl_resource* resource) { wl_list_remove(wl_resource_get_link(resource)); }
 
-const struct ext_idle_notification_v1_interface notification_requests{destroy_resource};
+const struct ext_idle_notification_v1_interface notification_requests { destroy_resource };
 
 void get_idle_notification(wl_client* client, wl_resource* notifier, std::uint32_t id, std::uint32_t timeout,
                            wl_resource*) {
@@ -38,7 +38,7 @@ void get_idle_notification(wl_client* client, wl_resource* notifier, std::uint32
     std::fflush(stdout);
 }
 
-const struct ext_idle_notifier_v1_interface notifier_requests{destroy_resource, get_idle_notification};
+const struct ext_idle_notifier_v1_interface notifier_requests { destroy_resource, get_idle_notification };
 
 void bind_notifier(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
     wl_resource* notifier = wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
@@ -67,7 +67,7 @@ void get_keyboard(wl_client* client, wl_resource* seat, std::uint32_t id) {
 void get_touch(wl_client* client, wl_resource* seat, std::uint32_t id) {
     get_device(client, seat, id, &wl_touch_interface);
 }
-const struct wl_seat_interface seat_requests{get_pointer, get_keyboard, get_touch, destroy_resource};
+const struct wl_seat_interface seat_requests { get_pointer, get_keyboard, get_touch, destroy_resource };
 
 void bind_seat(wl_client* client, void*, std::uint32_t version, std::uint32_t id) {
     wl_resource* seat = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);

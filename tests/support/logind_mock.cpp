@@ -43,14 +43,15 @@ logind_mock::logind_mock(const settings& given) : session_path(escaped_path(give
                                    "\", \"active\": " + (given.active ? "true" : "false") +
                                    ", \"by_pid\": " + (given.by_pid ? "true" : "false") + "}";
     // Debian's python3-dbusmock is the system Python's, whatever python3 PATH finds first.
-    mock = spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", LOGIND_MOCK_TEMPLATE, "-p",
-                  parameters},
-                 {system_variable()}, 600s, log, log);
+    mock =
+        spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", LOGIND_MOCK_TEMPLATE, "-p", parameters},
+              {system_variable()}, 600s, log, log);
     ready = support::wait_until([this] {
-        return sd_bus_call_method(client, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "GetNameOwner", nullptr, nullptr, "s", logind) >= 0 ||
-               wait_for_exit(mock, 0ms).has_value();
-    }) && !wait_for_exit(mock, 0ms).has_value();
+                return sd_bus_call_method(client, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "GetNameOwner", nullptr, nullptr, "s", logind) >= 0 ||
+                       wait_for_exit(mock, 0ms).has_value();
+            }) &&
+            !wait_for_exit(mock, 0ms).has_value();
 }
 
 // A stopped mock takes SIGTERM only once it runs again.
@@ -62,8 +63,8 @@ logind_mock::~logind_mock() {
 }
 
 bool logind_mock::prepare_for_sleep(bool start) {
-    return sd_bus_call_method(client, logind, "/org/freedesktop/login1", mock_interface, "EmitSignal", nullptr,
-                              nullptr, "sssav", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", 1, "b",
+    return sd_bus_call_method(client, logind, "/org/freedesktop/login1", mock_interface, "EmitSignal", nullptr, nullptr,
+                              "sssav", "org.freedesktop.login1.Manager", "PrepareForSleep", "b", 1, "b",
                               static_cast<int>(start)) >= 0;
 }
 
@@ -83,9 +84,7 @@ void logind_mock::pause() {
     paused = true;
 }
 
-bool logind_mock::logged(const std::string& text) const {
-    return file_bytes(log).find(text) != std::string::npos;
-}
+bool logind_mock::logged(const std::string& text) const { return file_bytes(log).find(text) != std::string::npos; }
 
 std::vector<bool> logind_mock::idle_hints() const {
     std::istringstream lines(file_bytes(log));

@@ -29,8 +29,9 @@ std::string outcome(int status, const sd_bus_error& error) {
 
 std::string session_call(const char* method, const char* types, auto... values) {
     sd_bus_error error{};
-    const int status = sd_bus_call_method(bus, remote_desktop, session_path.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
-                                          method, &error, nullptr, types, values...);
+    const int status = sd_bus_call_method(bus, remote_desktop, session_path.c_str(),
+                                          "org.gnome.Mutter.RemoteDesktop.Session", method, &error, nullptr, types,
+                                          values...);
     std::string why = outcome(status, error);
     sd_bus_error_free(&error);
     return why;

@@ -19,10 +19,12 @@ std::vector<std::string> lines_of(const std::string& path) {
 }
 
 // mutter.sh's arguments.
-std::vector<std::string> headless(const std::string& program, const std::vector<monitor_size>& monitors, bool system_bus) {
+std::vector<std::string> headless(const std::string& program, const std::vector<monitor_size>& monitors,
+                                  bool system_bus) {
     std::vector<std::string> command;
     if (system_bus) command.push_back("--system-bus");
-    for (const std::string& word : {program, std::string("--headless"), std::string("--wayland"), std::string("--no-x11")}) {
+    for (const std::string& word :
+         {program, std::string("--headless"), std::string("--wayland"), std::string("--no-x11")}) {
         command.push_back(word);
     }
     for (const monitor_size& m : monitors) {

@@ -123,7 +123,8 @@ void pause_process(pid_t pid) {
         }
         return true;
     };
-    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end && !all_stopped();)
+    for (const auto end = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < end && !all_stopped();)
         std::this_thread::sleep_for(1ms);
 }
 
@@ -144,7 +145,8 @@ std::optional<std::chrono::milliseconds> cpu_time(pid_t pid) {
     for (std::string v; fields >> v;) values.push_back(v);
     if (values.size() < 13) return std::nullopt;
     const double ticks = std::stod(values[11]) + std::stod(values[12]);
-    return std::chrono::milliseconds(static_cast<long long>(ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK))));
+    return std::chrono::milliseconds(
+        static_cast<long long>(ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK))));
 }
 
 void stop(process& p) {

@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
             const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             const int upstream = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_un compositor = address_of(argv[1]);
-            if (accepted < 0 || connect(upstream, reinterpret_cast<const sockaddr*>(&compositor), sizeof compositor) != 0) {
+            if (accepted < 0 ||
+                connect(upstream, reinterpret_cast<const sockaddr*>(&compositor), sizeof compositor) != 0) {
                 close(accepted);
                 close(upstream);
                 continue;

@@ -148,9 +148,9 @@ namespace platform {
 
 using scripted::call;
 using scripted::current;
+using scripted::decimal;
 using scripted::handle;
 using scripted::hex;
-using scripted::decimal;
 using scripted::record;
 
 // --- Process and command line ---------------------------------------------------------------
@@ -271,8 +271,7 @@ std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, wi
 
 bool get_message(message& out) {
     scripted::script& answers = current().answers;
-    while (answers.queue.empty() && answers.idle && answers.idle()) {
-    }
+    while (answers.queue.empty() && answers.idle && answers.idle()) {}
     if (!answers.queue.empty()) {
         out = answers.queue.front();
         answers.queue.pop_front();
@@ -292,16 +291,14 @@ lresult dispatch_message(const message& m) {
 }
 
 void post_message(window_handle window, std::uint32_t number, wparam w, lparam l) {
-    record(call("post_message", {handle(window), hex(number), decimal(static_cast<std::int64_t>(w)),
-                                 decimal(l)}));
+    record(call("post_message", {handle(window), hex(number), decimal(static_cast<std::int64_t>(w)), decimal(l)}));
     if (current().answers.live_windows.contains(window)) {
         current().answers.queue.push_back(message{window, number, w, l});
     }
 }
 
 lresult send_message(window_handle window, std::uint32_t number, wparam w, lparam l) {
-    record(call("send_message", {handle(window), hex(number), decimal(static_cast<std::int64_t>(w)),
-                                 decimal(l)}));
+    record(call("send_message", {handle(window), hex(number), decimal(static_cast<std::int64_t>(w)), decimal(l)}));
     const window_procedure procedure = scripted::procedure_of(window);
     return procedure == nullptr ? 0 : procedure(window, number, w, l);
 }
@@ -407,8 +404,8 @@ registry_read read_user_registry_word(const char* subkey, const char* value, std
     record(call("read_user_registry_word", {subkey, value, decimal(word)}));
     const scripted::script& answers = current().answers;
     if (answers.registry == registry_read::ok) {
-        const std::uint32_t mask =
-            answers.registry_bytes >= 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * answers.registry_bytes)) - 1;
+        const std::uint32_t mask = answers.registry_bytes >= 4 ? 0xFFFFFFFFu
+                                                               : (std::uint32_t{1} << (8 * answers.registry_bytes)) - 1;
         word = (word & ~mask) | (answers.registry_value & mask);
     }
     return answers.registry;

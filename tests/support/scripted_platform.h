@@ -55,8 +55,8 @@ struct script {
     platform::window_handle foreground = 0;
     std::int32_t dialog_result = -1;
     std::deque<platform::message> queue;
-    std::optional<std::intptr_t> quit;       // a pending quit message and its value
-    platform::lresult default_result = 0;    // of the default handling, WM_CLOSE aside
+    std::optional<std::intptr_t> quit;     // a pending quit message and its value
+    platform::lresult default_result = 0;  // of the default handling, WM_CLOSE aside
 
     // Cursor and time: each query takes the next value; the last one stays.
     std::deque<platform::point> cursor_positions;
@@ -88,9 +88,9 @@ struct observed {
     platform::dialog_procedure dialog = nullptr;
 };
 
-script& setup();            // the script of the current test
+script& setup();  // the script of the current test
 const observed& seen();
-void reset();               // a fresh script, world and record
+void reset();  // a fresh script, world and record
 
 void record(std::string line);
 const std::vector<std::string>& calls();

@@ -49,14 +49,14 @@ sway_session::sway_session(const std::string& user_name, int width, int height, 
         if (!client_environment.empty() && swaymsg({"-t", "get_outputs"}).status != 0) client_environment.clear();
         if (client_environment.empty()) std::this_thread::sleep_for(100ms);
     }
-    if (client_environment.empty()) throw std::runtime_error("sway did not answer on its IPC socket: " + compositor_log());
+    if (client_environment.empty())
+        throw std::runtime_error("sway did not answer on its IPC socket: " + compositor_log());
 }
 
 sway_session::sway_session(const std::string& user_name, const std::string& script,
                            const std::vector<std::string>& arguments, const std::string& name_of_compositor,
                            std::vector<desktop_output> outputs)
-    : compositor_session(user_name, script, arguments, name_of_compositor),
-      made(std::move(outputs)),
+    : compositor_session(user_name, script, arguments, name_of_compositor), made(std::move(outputs)),
       output_prefix(made.front().name.substr(0, made.front().name.find('-') + 1)) {}
 
 sway_session::~sway_session() {
@@ -148,7 +148,8 @@ void sway_session::key(std::uint32_t code, bool pressed) {
 
 void sway_session::move_pointer(const std::string& command) {
     std::ofstream(folder + "/pointer.commands") << command << "\n";
-    if (!wait_for_lines(folder + "/pointer.done", 2 + pointer_moves++)) throw std::runtime_error("the pointer did not move");
+    if (!wait_for_lines(folder + "/pointer.done", 2 + pointer_moves++))
+        throw std::runtime_error("the pointer did not move");
 }
 
 void sway_session::pointer_to(int x, int y, int layout_width, int layout_height) {
@@ -156,7 +157,9 @@ void sway_session::pointer_to(int x, int y, int layout_width, int layout_height)
                  std::to_string(layout_height));
 }
 
-void sway_session::pointer_by(int dx, int dy) { move_pointer("relative " + std::to_string(dx) + " " + std::to_string(dy)); }
+void sway_session::pointer_by(int dx, int dy) {
+    move_pointer("relative " + std::to_string(dx) + " " + std::to_string(dy));
+}
 
 void sway_session::click(std::uint32_t code) { move_pointer("click " + std::to_string(code)); }
 

@@ -43,8 +43,8 @@ std::uint32_t now_ms() {
 // The compositor wants the keymap as a file it can map: xkbcommon's default one (evdev, pc105, us).
 bool send_keymap(zwp_virtual_keyboard_v1* keyboard) {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_keymap* keymap =
-        context == nullptr ? nullptr : xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = context == nullptr ? nullptr
+                                            : xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
     char* text = keymap == nullptr ? nullptr : xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     if (text == nullptr) return false;
     const std::size_t size = std::strlen(text) + 1;

@@ -2,7 +2,8 @@
 // COMMANDS DONE` makes the device, writes "ready" to the file DONE, then reads commands from the
 // pipe COMMANDS: "absolute X Y WIDTH HEIGHT" puts the pointer at X, Y of a layout WIDTH by
 // HEIGHT, "relative DX DY" moves it by DX, DY, "click CODE" presses and releases the button of that
-// evdev code. Once the compositor has handled each, it adds a line to DONE. The device lives as long as the program, so that the seat keeps its pointer.
+// evdev code. Once the compositor has handled each, it adds a line to DONE. The device lives as long as the program, so
+// that the seat keeps its pointer.
 #include <time.h>
 #include <wayland-client.h>
 
@@ -35,7 +36,6 @@ std::uint32_t now_ms() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
 }
-
 
 }  // namespace
 

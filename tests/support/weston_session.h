@@ -1,7 +1,8 @@
 #pragma once
 // weston 10, headless with the pixman renderer (weston.sh), one output, "headless", WIDTH by
-// HEIGHT in surface coordinates at the scale given, so WIDTH x SCALE by HEIGHT x SCALE pixels. It has no layer shell and no seat (the headless backend has no input), so a
-// test ends the saver with a signal; weston-screenshooter gives its screenshots.
+// HEIGHT in surface coordinates at the scale given, so WIDTH x SCALE by HEIGHT x SCALE pixels. It has no layer shell
+// and no seat (the headless backend has no input), so a test ends the saver with a signal; weston-screenshooter gives
+// its screenshots.
 #include <optional>
 #include <string>
 #include <vector>

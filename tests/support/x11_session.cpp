@@ -102,7 +102,8 @@ command_result run_saver(const x_server& x, const std::vector<std::string>& argu
 std::optional<picture> screenshot(const x_server& x, const std::string& window) {
     const std::string file = temporary_file("shot") + ".ppm";
     std::optional<picture> p;
-    if (x.tool({"import", "-silent", "-window", window, "-depth", "8", "ppm:" + file}).status == 0) p = support::parse_ppm(file_bytes(file));
+    if (x.tool({"import", "-silent", "-window", window, "-depth", "8", "ppm:" + file}).status == 0)
+        p = support::parse_ppm(file_bytes(file));
     fs::remove(file);
     fs::remove(file.substr(0, file.size() - 4));
     return p;

@@ -92,8 +92,7 @@ using support::shape_difference;
 bool wait_for_frames(const x_server& x, const std::string& window, int count, std::chrono::seconds limit = 60s);
 
 // Polls until the window shows something other than black.
-std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window,
-                                        std::chrono::seconds limit = 60s);
+std::optional<picture> wait_for_drawing(const x_server& x, const std::string& window, std::chrono::seconds limit = 60s);
 
 // Polls until a window of that name exists, and returns its id.
 std::optional<std::string> wait_for_window(const x_server& x, const std::string& name,

@@ -46,13 +46,9 @@ platform::window_handle open_window(std::int32_t width, std::int32_t height) {
     return handle;
 }
 
-void close_window(platform::window_handle window) {
-    windows.erase(window);
-}
+void close_window(platform::window_handle window) { windows.erase(window); }
 
-const std::vector<std::uint8_t>& window_pixels(platform::window_handle window) {
-    return find(window)->pixels;
-}
+const std::vector<std::uint8_t>& window_pixels(platform::window_handle window) { return find(window)->pixels; }
 
 bool timer_armed(platform::window_handle window) {
     const window_state* state = find(window);
@@ -139,8 +135,8 @@ void make_gl_current(device_context dc, gl_context context) {
         OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
         return;
     }
-    OSMesaMakeCurrent(reinterpret_cast<OSMesaContext>(context), state->pixels.data(), GL_UNSIGNED_BYTE,
-                      state->width, state->height);
+    OSMesaMakeCurrent(reinterpret_cast<OSMesaContext>(context), state->pixels.data(), GL_UNSIGNED_BYTE, state->width,
+                      state->height);
 }
 void delete_gl_context(gl_context context) {
     if (context != 0) OSMesaDestroyContext(reinterpret_cast<OSMesaContext>(context));

@@ -43,10 +43,10 @@ void event_loop::wait(std::optional<clock::time_point> until) {
         if (const std::optional<clock::time_point> wake = source->wake_at(); wake && (!until || *wake < *until))
             until = wake;
     }
-    const int milliseconds =
-        !until ? -1
-               : static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-                     0, std::chrono::ceil<std::chrono::milliseconds>(*until - clock_now()).count()));
+    const int milliseconds = !until
+                                 ? -1
+                                 : static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+                                       0, std::chrono::ceil<std::chrono::milliseconds>(*until - clock_now()).count()));
     const int ready = poll(watched.data(), watched.size(), milliseconds);
     for (std::size_t i = 0; i < watched.size(); ++i) {
         if (sources[i] != nullptr) sources[i]->after_wait(ready > 0 && watched[i].revents != 0);

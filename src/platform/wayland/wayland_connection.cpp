@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "platform/linux/end_signals.h"
+#include "platform/platform.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/wayland/wayland_state.h"
 
@@ -25,10 +25,10 @@ connection wl;
 namespace {
 
 // The versions this backend speaks; a compositor may offer newer ones.
-constexpr std::uint32_t compositor_version = 4;   // wl_surface.damage_buffer
+constexpr std::uint32_t compositor_version = 4;  // wl_surface.damage_buffer
 constexpr std::uint32_t seat_version = 5;
-constexpr std::uint32_t output_version = 2;       // wl_output.scale and done
-constexpr std::uint32_t output_name_version = 4;  // wl_output.name, where xdg-output is missing
+constexpr std::uint32_t output_version = 2;          // wl_output.scale and done
+constexpr std::uint32_t output_name_version = 4;     // wl_output.name, where xdg-output is missing
 constexpr std::uint32_t output_manager_version = 2;  // zxdg_output_v1.name
 
 std::uint32_t usable(std::uint32_t offered, std::uint32_t wanted) { return std::min(offered, wanted); }
@@ -50,7 +50,8 @@ void global_added(void*, wl_registry* registry, std::uint32_t name, const char* 
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
         wl.wm_base = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(wl.wm_base, &wm_base_listener, nullptr);
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= output_manager_version) {
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
+               version >= output_manager_version) {
         wl.output_manager =
             static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, output_manager_version));
         describe_outputs();

@@ -61,8 +61,8 @@ void pointer_frame(void*, wl_pointer*) {}
 void pointer_axis_source(void*, wl_pointer*, std::uint32_t) {}
 void pointer_axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void pointer_axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener pointer_listener{pointer_enter, pointer_leave, pointer_motion, pointer_button,
-                                           pointer_axis, pointer_frame, pointer_axis_source, pointer_axis_stop,
+const wl_pointer_listener pointer_listener{pointer_enter,         pointer_leave, pointer_motion,      pointer_button,
+                                           pointer_axis,          pointer_frame, pointer_axis_source, pointer_axis_stop,
                                            pointer_axis_discrete, nullptr};  // axis_value120: version 8
 
 // The keymap is not needed: keys are passed on by their codes.

@@ -17,7 +17,9 @@ namespace {
 // Client coordinates packed as Windows does: x in the low 16 bits, y in the high 16.
 platform::lparam client_point(const input_state& state, double scale) {
     // The state holds only positions that passed position(), so the product fits 64 bits.
-    const auto pixel = [scale](double v) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v * scale))); };
+    const auto pixel = [scale](double v) {
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(v * scale)));
+    };
     const std::uint32_t low = pixel(state.x) & 0xFFFFu;
     const std::uint32_t high = pixel(state.y) & 0xFFFFu;
     return static_cast<platform::lparam>(static_cast<std::int32_t>(low | high << 16));

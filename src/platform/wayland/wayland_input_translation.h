@@ -19,13 +19,13 @@ namespace wayland {
 
 struct input_event {
     enum class kind {
-        pointer_enter,    // x, y: where, in surface coordinates
+        pointer_enter,  // x, y: where, in surface coordinates
         pointer_leave,
-        pointer_motion,   // x, y
-        pointer_button,   // code: a Linux input event code (BTN_LEFT...); pressed
-        key,              // code: a Linux input event code (KEY_A...); pressed
-        modifiers,        // code: the depressed modifiers, as xkb's mask
-        close,            // the compositor's close request, or the surface taken away
+        pointer_motion,  // x, y
+        pointer_button,  // code: a Linux input event code (BTN_LEFT...); pressed
+        key,             // code: a Linux input event code (KEY_A...); pressed
+        modifiers,       // code: the depressed modifiers, as xkb's mask
+        close,           // the compositor's close request, or the surface taken away
     };
     kind what = kind::pointer_motion;
     double x = 0;
@@ -35,10 +35,10 @@ struct input_event {
 };
 
 struct input_state {
-    bool entered = false;        // the pointer has been over the surface once
-    double origin_x = 0;         // where it entered first
+    bool entered = false;  // the pointer has been over the surface once
+    double origin_x = 0;   // where it entered first
     double origin_y = 0;
-    double x = 0;                // where it is now
+    double x = 0;  // where it is now
     double y = 0;
     std::uint32_t modifiers = 0;
 };

@@ -88,9 +88,18 @@ bool egl_ready() {
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
         return fail("EGL offers no desktop OpenGL here (OpenGL ES alone cannot draw the saver)");
     }
-    static const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                                    EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      8,
+    static const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                                    EGL_WINDOW_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_ALPHA_SIZE,
+                                    8,
                                     EGL_NONE};
     EGLint count = 0;
     if (eglChooseConfig(egl_display, wanted, &egl_config, 1, &count) != EGL_TRUE || count == 0) {

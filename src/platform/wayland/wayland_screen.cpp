@@ -43,7 +43,8 @@ void output_scale(void* data, wl_output*, std::int32_t factor) {
 }
 void output_name(void* data, wl_output*, const char* name) { static_cast<output_record*>(data)->own_name = name; }
 void output_text(void*, wl_output*, const char*) {}
-const wl_output_listener output_listener{output_geometry, output_mode, output_done, output_scale, output_name, output_text};
+const wl_output_listener output_listener{output_geometry, output_mode, output_done,
+                                         output_scale,    output_name, output_text};
 
 void description_position(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
 void description_size(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {

@@ -83,7 +83,8 @@ void toplevel_close(void* data, xdg_toplevel*) { post_close(reinterpret_cast<pla
 const xdg_toplevel_listener toplevel_listener{toplevel_configure, toplevel_close, nullptr, nullptr};
 
 void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
-    if (window_record* record = record_of(reinterpret_cast<platform::window_handle>(data))) record->preferred_scale = scale;
+    if (window_record* record = record_of(reinterpret_cast<platform::window_handle>(data)))
+        record->preferred_scale = scale;
 }
 const wp_fractional_scale_v1_listener fractional_scale_listener{preferred_scale};
 
@@ -95,8 +96,8 @@ void ask_scale(platform::window_handle handle, const output_record* output) {
     window_record& record = windows[handle];
     if (fractional_scaling()) {
         record.viewport = wp_viewporter_get_viewport(wl.viewporter, record.surface);
-        record.fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(wl.fractional_scale_manager,
-                                                                                      record.surface);
+        record.fractional_scale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(wl.fractional_scale_manager, record.surface);
         wp_fractional_scale_v1_add_listener(record.fractional_scale, &fractional_scale_listener, as_data(handle));
     } else if (output != nullptr && record.kind != role::own_window) {
         record.scale = output->scale;
@@ -144,12 +145,12 @@ platform::window_handle open_layer(role kind, std::uint32_t layer) {
     window_record& record = windows[handle];
     record.surface = wl_compositor_create_surface(wl.compositor);
     ask_scale(handle, output);
-    record.layer = zwlr_layer_shell_v1_get_layer_surface(wl.layer_shell, record.surface, output->output, layer,
-                                                         layer_namespace);
+    record.layer =
+        zwlr_layer_shell_v1_get_layer_surface(wl.layer_shell, record.surface, output->output, layer, layer_namespace);
     zwlr_layer_surface_v1_add_listener(record.layer, &layer_listener, as_data(handle));
-    zwlr_layer_surface_v1_set_anchor(record.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_anchor(record.layer,
+                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_size(record.layer, 0, 0);
     if (kind == role::full_screen) {
         // Over panels and bars too, and the keyboard for this surface alone.

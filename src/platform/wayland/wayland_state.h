@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "fractional-scale-v1-client.h"
+#include "platform/platform.h"
 #include "platform/wayland/wayland_input_translation.h"
 #include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -42,20 +42,20 @@ struct output_record {
     std::uint32_t global = 0;
     wl_output* output = nullptr;
     zxdg_output_v1* description = nullptr;
-    std::string name;                 // xdg-output's; else wl_output's own, or one from the global
-    std::string own_name;             // from wl_output version 4
+    std::string name;      // xdg-output's; else wl_output's own, or one from the global
+    std::string own_name;  // from wl_output version 4
     std::int32_t scale = 1;
-    std::int32_t logical_width = 0;   // the size in surface coordinates: xdg-output's, else the mode's
+    std::int32_t logical_width = 0;  // the size in surface coordinates: xdg-output's, else the mode's
     std::int32_t logical_height = 0;
-    std::int32_t mode_width = 0;      // from wl_output: the current mode, in pixels
+    std::int32_t mode_width = 0;  // from wl_output: the current mode, in pixels
     std::int32_t mode_height = 0;
 };
 
 enum class role {
-    full_screen,   // /s: the overlay layer with the keyboard, or a full-screen toplevel
-    background,    // --background: the background layer, no input
-    own_window,    // -window: a toplevel of a fixed size
-    drawn_in,      // the saver's window inside one of the above
+    full_screen,  // /s: the overlay layer with the keyboard, or a full-screen toplevel
+    background,   // --background: the background layer, no input
+    own_window,   // -window: a toplevel of a fixed size
+    drawn_in,     // the saver's window inside one of the above
 };
 
 enum class life { alive, ending, gone };
@@ -64,23 +64,23 @@ struct window_record {
     platform::window_procedure procedure = nullptr;  // none for the surface a saver is drawn in
     platform::window_handle parent = 0;
     role kind = role::drawn_in;
-    wl_surface* surface = nullptr;         // owned by the record that made it
+    wl_surface* surface = nullptr;  // owned by the record that made it
     zwlr_layer_surface_v1* layer = nullptr;
     xdg_surface* shell_surface = nullptr;
     xdg_toplevel* toplevel = nullptr;
-    wp_viewport* viewport = nullptr;       // with the fractional scale: the buffer shown at the size
+    wp_viewport* viewport = nullptr;  // with the fractional scale: the buffer shown at the size
     wp_fractional_scale_v1* fractional_scale = nullptr;
     wl_egl_window* egl_window = nullptr;
     EGLSurface egl_surface = EGL_NO_SURFACE;
-    wl_callback* frame = nullptr;          // asked with the last swap, until the compositor shows it
-    std::int32_t width = 0;                // surface coordinates, as configured
+    wl_callback* frame = nullptr;  // asked with the last swap, until the compositor shows it
+    std::int32_t width = 0;        // surface coordinates, as configured
     std::int32_t height = 0;
-    std::int32_t scale = 1;                // buffer pixels per surface coordinate, an integer
-    std::uint32_t preferred_scale = 0;     // the compositor's, in 120ths; 0 until it says
-    std::int32_t pixel_width = 0;          // the buffer, as the size and scale give it
+    std::int32_t scale = 1;             // buffer pixels per surface coordinate, an integer
+    std::uint32_t preferred_scale = 0;  // the compositor's, in 120ths; 0 until it says
+    std::int32_t pixel_width = 0;       // the buffer, as the size and scale give it
     std::int32_t pixel_height = 0;
     bool configured = false;
-    bool closed = false;                   // the compositor asked for its end or took it away
+    bool closed = false;  // the compositor asked for its end or took it away
     life state = life::alive;
 };
 
@@ -97,14 +97,14 @@ struct connection {
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractional_scale_manager = nullptr;
     std::vector<std::unique_ptr<output_record>> outputs;
-    std::string bound_output;              // the output a saver of this process belongs to
+    std::string bound_output;  // the output a saver of this process belongs to
 };
 
 struct seat_state {
-    input_state state;                         // of the translation
-    platform::window_handle window = 0;        // the saver window that takes input
-    wl_surface* pointer_surface = nullptr;     // the surface the pointer is over
-    std::uint32_t pointer_serial = 0;          // of its enter, to hide the cursor
+    input_state state;                      // of the translation
+    platform::window_handle window = 0;     // the saver window that takes input
+    wl_surface* pointer_surface = nullptr;  // the surface the pointer is over
+    std::uint32_t pointer_serial = 0;       // of its enter, to hide the cursor
     bool cursor_hidden = false;
 };
 

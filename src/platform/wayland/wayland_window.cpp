@@ -98,7 +98,8 @@ window_handle create_window(std::uint32_t, const char* class_name, const char*, 
         wayland::input_seat.window = handle;
     } else {
         const wayland::window_record* frame = wayland::record_of(parent);
-        if (frame == nullptr || frame->state != wayland::life::alive || frame->kind == wayland::role::drawn_in) return 0;
+        if (frame == nullptr || frame->state != wayland::life::alive || frame->kind == wayland::role::drawn_in)
+            return 0;
         handle = wayland::new_record(wayland::role::drawn_in);
         wayland::window_record& record = wayland::windows[handle];
         record.parent = parent;

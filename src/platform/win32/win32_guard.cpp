@@ -52,8 +52,8 @@ guard_frame* top_frame() {
 
 void set_top_frame(guard_frame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory"); }
 
-extern "C" EXCEPTION_DISPOSITION __cdecl guard_handler(EXCEPTION_RECORD* record, void* establisher,
-                                                       CONTEXT* context, void*) {
+extern "C" EXCEPTION_DISPOSITION __cdecl guard_handler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context,
+                                                       void*) {
     if (const auto disposition = ask_filter(record, context)) return *disposition;
     // RtlUnwind need not keep the callee-saved registers, so the frame is read from memory after it.
     guard_frame* volatile frame = static_cast<guard_frame*>(establisher);
@@ -112,8 +112,8 @@ vellomar_guarded_call_escape:
     .seh_endproc
 )");
 
-extern "C" EXCEPTION_DISPOSITION vellomar_guard_handler(EXCEPTION_RECORD* record, void* establisher,
-                                                        CONTEXT* context, DISPATCHER_CONTEXT* dispatch) {
+extern "C" EXCEPTION_DISPOSITION vellomar_guard_handler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context,
+                                                        DISPATCHER_CONTEXT* dispatch) {
     if (const auto disposition = ask_filter(record, context)) return *disposition;
     // Unwinds the frames inside body (their own handlers see the unwind) and resumes in
     // vellomar_guarded_call's frame at the escape; it does not return.

@@ -101,9 +101,7 @@ window_handle create_window(std::uint32_t ex_style, const char* class_name, cons
                                   hinstance(instance), nullptr));
 }
 
-window_handle find_window(const char* class_name, const char* title) {
-    return handle(FindWindowA(class_name, title));
-}
+window_handle find_window(const char* class_name, const char* title) { return handle(FindWindowA(class_name, title)); }
 
 bool is_window(window_handle window) { return IsWindow(hwnd(window)) != 0; }
 
@@ -132,8 +130,8 @@ rectangle screen_clip_box() {
 std::int32_t show_dialog(instance_handle instance, std::uint32_t template_id, window_handle parent,
                          dialog_procedure procedure) {
     modal_procedure = procedure;
-    return static_cast<std::int32_t>(DialogBoxParamA(hinstance(instance), MAKEINTRESOURCEA(template_id),
-                                                     hwnd(parent), dialog_trampoline, 0));
+    return static_cast<std::int32_t>(
+        DialogBoxParamA(hinstance(instance), MAKEINTRESOURCEA(template_id), hwnd(parent), dialog_trampoline, 0));
 }
 
 bool get_message(message& out) {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
 #include "platform/linux/end_signals.h"
+#include "platform/platform.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_state.h"
 

@@ -88,7 +88,8 @@ void detect_repeats() { XkbSetDetectableAutoRepeat(display, True, nullptr); }
 
 void grab_input(Window window, window_record& record) {
     if (record.grabbed || record.state != life::alive) return;
-    const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+                          GrabSuccess;
     // No cursor of the grab's own: the window's shows, which hide_cursor makes invisible.
     const bool pointer = XGrabPointer(display, window, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
                                       GrabModeAsync, None, None, CurrentTime) == GrabSuccess;

@@ -51,8 +51,8 @@ std::vector<platform::message> translate_event(const XEvent& event, const event_
     case KeyPress:
         if (event.xkey.window != saver) break;
         // Alt held makes it a system key, as on Windows; wparam carries the X key code.
-        return {{window, (event.xkey.state & Mod1Mask) != 0 ? msg::WM_SYSKEYDOWN : msg::WM_KEYDOWN,
-                 event.xkey.keycode, 0}};
+        return {
+            {window, (event.xkey.state & Mod1Mask) != 0 ? msg::WM_SYSKEYDOWN : msg::WM_KEYDOWN, event.xkey.keycode, 0}};
     case ButtonPress: {
         if (event.xbutton.window != saver) break;
         const std::uint32_t number = button_message(event.xbutton.button);

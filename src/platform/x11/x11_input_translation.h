@@ -14,10 +14,10 @@
 namespace x11 {
 
 struct event_context {
-    Window saver;         // the saver window, while it lives
-    Window parent;        // the window it sits in as a preview; None in full screen
-    Atom protocols;       // WM_PROTOCOLS
-    Atom delete_window;   // WM_DELETE_WINDOW
+    Window saver;        // the saver window, while it lives
+    Window parent;       // the window it sits in as a preview; None in full screen
+    Atom protocols;      // WM_PROTOCOLS
+    Atom delete_window;  // WM_DELETE_WINDOW
 };
 
 std::vector<platform::message> translate_event(const XEvent& event, const event_context& context);

@@ -22,10 +22,22 @@ namespace x11 {
 // of the screen's own depth keeps the alpha in the GL buffers: on a 32-bit visual a compositor
 // would show the desktop through wherever the last pass left alpha below one.
 GLXFBConfig choose_config() {
-    static const int wanted[] = {GLX_X_RENDERABLE, True,          GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                                 GLX_RENDER_TYPE,  GLX_RGBA_BIT,  GLX_DOUBLEBUFFER,  True,
-                                 GLX_RED_SIZE,     8,             GLX_GREEN_SIZE,    8,
-                                 GLX_BLUE_SIZE,    8,             GLX_ALPHA_SIZE,    8,
+    static const int wanted[] = {GLX_X_RENDERABLE,
+                                 True,
+                                 GLX_DRAWABLE_TYPE,
+                                 GLX_WINDOW_BIT,
+                                 GLX_RENDER_TYPE,
+                                 GLX_RGBA_BIT,
+                                 GLX_DOUBLEBUFFER,
+                                 True,
+                                 GLX_RED_SIZE,
+                                 8,
+                                 GLX_GREEN_SIZE,
+                                 8,
+                                 GLX_BLUE_SIZE,
+                                 8,
+                                 GLX_ALPHA_SIZE,
+                                 8,
                                  None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), wanted, &count);

@@ -36,8 +36,8 @@ struct window_record {
     GLXFBConfig config = nullptr;
     bool full_screen = false;
     bool grabbed = false;
-    bool viewable = true;   // it and every window it sits in are mapped
-    bool obscured = false;  // fully, by other windows
+    bool viewable = true;      // it and every window it sits in are mapped
+    bool obscured = false;     // fully, by other windows
     life state = life::alive;  // ending: destroyed on the server, WM_DESTROY still queued
 };
 

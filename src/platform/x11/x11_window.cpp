@@ -116,8 +116,8 @@ void end_all_windows() {
 std::uint32_t open_own_window(std::int32_t wanted_width, std::int32_t wanted_height) {
     if (!open_display()) return 0;
     const int screen = DefaultScreen(display);
-    const auto [width, height] =
-        x11::fit_to_screen({wanted_width, wanted_height}, {DisplayWidth(display, screen), DisplayHeight(display, screen)});
+    const auto [width, height] = x11::fit_to_screen({wanted_width, wanted_height},
+                                                    {DisplayWidth(display, screen), DisplayHeight(display, screen)});
     const Window window = XCreateSimpleWindow(display, root(), 0, 0, static_cast<unsigned>(width),
                                               static_cast<unsigned>(height), 0, BlackPixel(display, screen),
                                               BlackPixel(display, screen));
@@ -190,11 +190,10 @@ window_handle create_window(std::uint32_t, const char* class_name, const char* t
     attributes.override_redirect = x_parent == root() ? True : False;
     if (full_screen) x11::detect_repeats();
     // X takes no empty windows.
-    const Window window = XCreateWindow(display, x_parent, x, y, static_cast<unsigned>(std::max(width, 1)),
-                                        static_cast<unsigned>(std::max(height, 1)), 0, visual->depth, InputOutput,
-                                        visual->visual,
-                                        CWColormap | CWBorderPixel | CWBackPixel | CWEventMask | CWOverrideRedirect,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(display, x_parent, x, y, static_cast<unsigned>(std::max(width, 1)),
+                      static_cast<unsigned>(std::max(height, 1)), 0, visual->depth, InputOutput, visual->visual,
+                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
     XFree(visual);
     XSync(display, False);
     if (window == None || x11::request_failed) return 0;

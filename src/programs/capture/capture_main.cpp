@@ -35,7 +35,8 @@ capture::image overlap_image(const circles& image) {
     picture.data.reserve(image.pixels.size() * 4);
     for (std::int32_t y = t - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < t; ++x) {
-            const circles::texel& p = image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t) + static_cast<std::size_t>(x)];
+            const circles::texel& p =
+                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t) + static_cast<std::size_t>(x)];
             picture.data.insert(picture.data.end(), {p.red, p.green, p.blue, p.alpha});
         }
     }

@@ -59,7 +59,8 @@ std::optional<capture_options> parse_capture_options(int argc, const char* const
         };
         std::uint64_t number = 0;
         if (option == "--size") {
-            if (!programs::read_size(value, largest_side, options.width, options.height)) return bad("expected WxH, each 1 to 8192");
+            if (!programs::read_size(value, largest_side, options.width, options.height))
+                return bad("expected WxH, each 1 to 8192");
         } else if (option == "--ticks") {
             if (!programs::read_number(value, 0, most_ticks, number)) return bad("expected 0 to 1000000");
             options.ticks = static_cast<std::uint32_t>(number);

@@ -68,8 +68,10 @@ int main(int argc, char** argv) {
     if (plan.what == hack::launch::kind::idle_status) return run({sibling("vellomar-idle"), "--status"});
     if (hack::on_wayland(plan, std::getenv("WAYLAND_DISPLAY"))) return run_on_wayland(plan);
     if (plan.what == hack::launch::kind::background) {
-        std::fprintf(stderr, "vellomar: --background draws on the background layer of a Wayland compositor, and "
-                             "WAYLAND_DISPLAY names none%s\n", plan.x11 ? " that --x11 lets it use" : "");
+        std::fprintf(stderr,
+                     "vellomar: --background draws on the background layer of a Wayland compositor, and "
+                     "WAYLAND_DISPLAY names none%s\n",
+                     plan.x11 ? " that --x11 lets it use" : "");
         return -1;
     }
     if (programs::parent_reports_loss()) x11::leave_loss_report_to_parent();

@@ -58,7 +58,9 @@ launch read_x_options(const std::vector<std::string>& arguments, const char* xsc
         } else if (is_option(argument, "window")) {
             plan.what = launch::kind::own_window;
         } else if (is_option(argument, "geometry")) {
-            if (i + 1 == arguments.size() || !programs::read_size(arguments[++i], programs::largest_window_side, plan.width, plan.height)) return refuse();
+            if (i + 1 == arguments.size() ||
+                !programs::read_size(arguments[++i], programs::largest_window_side, plan.width, plan.height))
+                return refuse();
             continue;
         } else {
             return refuse();

@@ -29,7 +29,8 @@ struct launch {
 };
 
 inline constexpr const char* usage_line =
-    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | --background | --idle SECONDS | --idle-status]";
+    "usage: vellomar [--x11] [/s | /p ID | /l ID | /c[:ID] | /a | -root | -window-id ID | -window [-geometry WxH] | "
+    "--background | --idle SECONDS | --idle-status]";
 
 // xscreensaver_window is the XSCREENSAVER_WINDOW variable, or null when it is not set.
 launch read_options(const std::vector<std::string>& given, const char* xscreensaver_window);

@@ -15,7 +15,7 @@ namespace idle {
 
 struct opened_sources {
     std::vector<std::unique_ptr<posix_host::event_source>> sources;  // added to the loop, in this order
-    idle_source* idle = nullptr;  // the first of them
+    idle_source* idle = nullptr;                                     // the first of them
     std::string missing;  // when no idle source was found: the line that says what is missing
 };
 

@@ -12,9 +12,7 @@ std::string ended_line(std::string_view why) { return "vellomar: saver ended (" 
 
 }  // namespace
 
-bool watch_plan::could_show() const {
-    return idle && armed && !running && inhibitors.empty() && awake && foreground;
-}
+bool watch_plan::could_show() const { return idle && armed && !running && inhibitors.empty() && awake && foreground; }
 
 void watch_plan::end_for(step& s, std::string_view why, moment now) {
     s.end = true;

@@ -60,14 +60,14 @@ private:
     step settle(step s, moment now);
 
     std::chrono::milliseconds idle_time;
-    bool idle = false;           // as the idle source says
-    bool armed = true;           // no saver shown since the user was last active
+    bool idle = false;  // as the idle source says
+    bool armed = true;  // no saver shown since the user was last active
     bool running = false;
     bool awake = true;
-    bool foreground = true;      // the session is the active one of its seat
-    bool told_idle = false;      // what the observers were told last
-    moment quiet_until{};        // the saver shows from then at the earliest
-    moment active_until{};       // a simulated input: the user counts as active until then
+    bool foreground = true;  // the session is the active one of its seat
+    bool told_idle = false;  // what the observers were told last
+    moment quiet_until{};    // the saver shows from then at the earliest
+    moment active_until{};   // a simulated input: the user counts as active until then
     std::set<std::string, std::less<>> inhibitors;
 };
 

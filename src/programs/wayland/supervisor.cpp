@@ -111,7 +111,7 @@ private:
     mode saver_mode;
     std::string program;
     std::map<std::string, std::unique_ptr<child>> by_output;  // the children of outputs that are there
-    std::vector<std::unique_ptr<child>> leaving;  // children whose output went or changed, being ended
+    std::vector<std::unique_ptr<child>> leaving;              // children whose output went or changed, being ended
 };
 
 family* children = nullptr;

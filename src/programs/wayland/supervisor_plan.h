@@ -14,7 +14,7 @@ namespace supervisor {
 using running = std::map<std::string, wayland::output_description>;
 
 struct changes {
-    std::vector<std::string> to_end;                       // by output name
+    std::vector<std::string> to_end;  // by output name
     std::vector<wayland::output_description> to_start;
 };
 
@@ -25,9 +25,9 @@ changes follow(const running& children, const std::vector<wayland::output_descri
 
 // What a child's end means.
 enum class verdict {
-    nothing,     // a child that was being ended, or not one of the running ones
-    forget,      // its output has just gone: the child went with it, the others run on
-    end_saver,   // it ended of its own accord (on input): the others end, with its status
+    nothing,    // a child that was being ended, or not one of the running ones
+    forget,     // its output has just gone: the child went with it, the others run on
+    end_saver,  // it ended of its own accord (on input): the others end, with its status
 };
 // own_output: the output of the running child that ended, if it is one; present: whether that
 // output is still there.

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     if (window) {
         std::int32_t width = 0;
         std::int32_t height = 0;
-        if (arguments.size() != 3 || !programs::read_size(arguments[1] + "x" + arguments[2], programs::largest_window_side, width, height)) {
+        if (arguments.size() != 3 ||
+            !programs::read_size(arguments[1] + "x" + arguments[2], programs::largest_window_side, width, height)) {
             return refuse();
         }
         draw_in(wayland::open_own_window(width, height));

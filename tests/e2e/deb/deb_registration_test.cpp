@@ -40,7 +40,8 @@ class deb_registration : public ::testing::TestWithParam<registration_case> {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the daemon as a user of its own";
-        if (!fs::exists(VELLOMAR_DEB)) GTEST_SKIP() << "no package at " << VELLOMAR_DEB << ": ./build.sh package makes it";
+        if (!fs::exists(VELLOMAR_DEB))
+            GTEST_SKIP() << "no package at " << VELLOMAR_DEB << ": ./build.sh package makes it";
         ASSERT_EQ(run({"dpkg-query", "-S", installed_hack}).status, 0) << "the package is not installed";
         const auto cannot = make_saver_user(saver_user);
         ASSERT_FALSE(cannot) << *cannot;

@@ -1,12 +1,12 @@
 #pragma once
 // What the idle watcher's D-Bus cases share: the probe (idle_dbus_probe) on the test's bus with
 // its lines, and the test's own client of the bus.
-#include <systemd/sd-bus.h>
 #include <sys/types.h>
+#include <systemd/sd-bus.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -75,8 +75,8 @@ struct client {
         sd_bus_message* reply = nullptr;
         std::optional<std::uint32_t> cookie;
         std::uint32_t value = 0;
-        if (sd_bus_call_method(connection, screensaver, path, screensaver, "Inhibit", nullptr, &reply, "ss",
-                               "a player", "a film") >= 0 &&
+        if (sd_bus_call_method(connection, screensaver, path, screensaver, "Inhibit", nullptr, &reply, "ss", "a player",
+                               "a film") >= 0 &&
             sd_bus_message_read(reply, "u", &value) >= 0)
             cookie = value;
         sd_bus_message_unref(reply);

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -56,11 +56,11 @@ public:
 
 struct call_case {
     const char* name;
-    bool to_stopped_peer;         // else to the bus daemon
+    bool to_stopped_peer;  // else to the bus daemon
     std::chrono::seconds timeout;
-    bool first_dropped;           // a first call to the daemon, its slot dropped at once
-    std::uintptr_t outcome;       // what the first message tells
-    std::uintptr_t call;          // of which call (1 the first, 2 the second)
+    bool first_dropped;      // a first call to the daemon, its slot dropped at once
+    std::uintptr_t outcome;  // what the first message tells
+    std::uintptr_t call;     // of which call (1 the first, 2 the second)
 };
 
 void PrintTo(const call_case& c, std::ostream* out) { *out << c.name; }
@@ -81,8 +81,7 @@ TEST_P(dbus_connection_calls, come_back_as_the_case_says) {
     const std::string peer_out = e2e::temporary_file("peer");
     e2e::process peer;
     if (c.to_stopped_peer) {
-        peer = e2e::spawn({STOPPING_PEER, "org.example.Stopping"}, {bus.session_variable()}, 120s, peer_out,
-                          peer_out);
+        peer = e2e::spawn({STOPPING_PEER, "org.example.Stopping"}, {bus.session_variable()}, 120s, peer_out, peer_out);
         ASSERT_TRUE(support::wait_until([&] { return e2e::file_bytes(peer_out) == "owned\n"; }));
     }
     quiet to;
@@ -102,8 +101,8 @@ TEST_P(dbus_connection_calls, come_back_as_the_case_says) {
     const idle::bus_method daemon{"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"};
     const idle::bus_method stopped{"org.example.Stopping", "/", "org.example.Stopping", "Hang"};
     if (c.first_dropped) connection->call(daemon, reply_of(1));
-    const idle::bus_slot kept = connection->call_within(c.timeout, c.to_stopped_peer ? stopped : daemon,
-                                                        reply_of(c.first_dropped ? 2 : 1));
+    const idle::bus_slot kept =
+        connection->call_within(c.timeout, c.to_stopped_peer ? stopped : daemon, reply_of(c.first_dropped ? 2 : 1));
     ASSERT_TRUE(kept);
     loop.run();
     const first_news news = first.value_or(first_news{});

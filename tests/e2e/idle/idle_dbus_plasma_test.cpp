@@ -28,7 +28,7 @@ enum class act { start_agent, stop_agent, start_probe, add, release };
 
 struct step {
     act what;
-    std::string inhibition;  // add: "TYPES APPLICATION REASON"; release: the add's index among the adds
+    std::string inhibition;     // add: "TYPES APPLICATION REASON"; release: the add's index among the adds
     std::optional<lines> then;  // the probe's lines after the step, when they are checked there
 };
 
@@ -55,19 +55,20 @@ const std::vector<agent_case> cases = {
       {act::start_probe, "", lines{"ready"}},
       {act::add, "1 backup copying", {}},
       {act::add, "2 game playing", {}},
-      {act::add, "4 firefox video", lines{"ready", held("backup", "copying"), held("firefox", "video"),
-                                          held("game", "playing")}},
-      {act::release, "2", lines{"ready", held("backup", "copying"), held("firefox", "video"), held("game", "playing"),
-                                ended("backup: copying"), ended("firefox: video"), ended("game: playing")}}}},
+      {act::add, "4 firefox video",
+       lines{"ready", held("backup", "copying"), held("firefox", "video"), held("game", "playing")}},
+      {act::release, "2",
+       lines{"ready", held("backup", "copying"), held("firefox", "video"), held("game", "playing"),
+             ended("backup: copying"), ended("firefox: video"), ended("game: playing")}}}},
     {"an_agent_that_comes_later_is_followed_and_its_leaving_ends_its_inhibits",
      {{act::start_probe, "", lines{"ready"}},
       {act::start_agent, "", {}},
       {act::add, "4 vlc film", lines{"ready", held("vlc", "film")}},
-      {act::add, "4 vlc film", lines{"ready", held("vlc", "film"), "inhibited " + std::string(agent) +
-                                                                      "#vlc: film 2 1 (vlc: film)"}},
-      {act::stop_agent, "", lines{"ready", held("vlc", "film"),
-                                  "inhibited " + std::string(agent) + "#vlc: film 2 1 (vlc: film)",
-                                  ended("vlc: film"), ended("vlc: film 2")}}}},
+      {act::add, "4 vlc film",
+       lines{"ready", held("vlc", "film"), "inhibited " + std::string(agent) + "#vlc: film 2 1 (vlc: film)"}},
+      {act::stop_agent, "",
+       lines{"ready", held("vlc", "film"), "inhibited " + std::string(agent) + "#vlc: film 2 1 (vlc: film)",
+             ended("vlc: film"), ended("vlc: film 2")}}}},
 };
 
 void PrintTo(const agent_case& c, std::ostream* out) { *out << c.name; }
@@ -76,8 +77,8 @@ class plasma_agent : public testing::TestWithParam<agent_case> {
 protected:
     // An agent's method through busctl; its output, or why it failed.
     std::string busctl(const std::vector<std::string>& call) const {
-        std::vector<std::string> command = {"busctl", "--address=" + bus.address(), "call", agent,
-                                            "/org/kde/Solid/PowerManagement/PolicyAgent", agent};
+        std::vector<std::string> command = {
+            "busctl", "--address=" + bus.address(), "call", agent, "/org/kde/Solid/PowerManagement/PolicyAgent", agent};
         command.insert(command.end(), call.begin(), call.end());
         const e2e::command_result done = e2e::run(command);
         return done.status == 0 ? done.out : "failed: " + done.err;
@@ -96,29 +97,29 @@ TEST_P(plasma_agent, holds_as_the_steps_say) {
         const step& s = GetParam().steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         switch (s.what) {
-            case act::start_agent:
-                stub = e2e::spawn({POLICY_AGENT_STUB}, {bus.session_variable()}, 300s, agent_out, agent_out);
-                ASSERT_TRUE(support::wait_until([&] { return e2e::file_bytes(agent_out) == "owned\n"; }))
-                    << e2e::file_bytes(agent_out);
-                break;
-            case act::stop_agent:
-                e2e::stop(stub);
-                break;
-            case act::start_probe:
-                probe.emplace(bus);
-                break;
-            case act::add: {
-                std::istringstream words(s.inhibition);
-                std::string types, application, reason;
-                words >> types >> application >> reason;
-                const std::string out = busctl({"AddInhibition", "uss", types, application, reason});
-                ASSERT_TRUE(out.starts_with("u ")) << out;
-                cookies.push_back(out.substr(2, out.size() - 3));
-                break;
-            }
-            case act::release:
-                EXPECT_EQ(busctl({"ReleaseInhibition", "u", cookies.at(std::stoul(s.inhibition))}), "");
-                break;
+        case act::start_agent:
+            stub = e2e::spawn({POLICY_AGENT_STUB}, {bus.session_variable()}, 300s, agent_out, agent_out);
+            ASSERT_TRUE(support::wait_until([&] { return e2e::file_bytes(agent_out) == "owned\n"; }))
+                << e2e::file_bytes(agent_out);
+            break;
+        case act::stop_agent:
+            e2e::stop(stub);
+            break;
+        case act::start_probe:
+            probe.emplace(bus);
+            break;
+        case act::add: {
+            std::istringstream words(s.inhibition);
+            std::string types, application, reason;
+            words >> types >> application >> reason;
+            const std::string out = busctl({"AddInhibition", "uss", types, application, reason});
+            ASSERT_TRUE(out.starts_with("u ")) << out;
+            cookies.push_back(out.substr(2, out.size() - 3));
+            break;
+        }
+        case act::release:
+            EXPECT_EQ(busctl({"ReleaseInhibition", "u", cookies.at(std::stoul(s.inhibition))}), "");
+            break;
         }
         if (s.then) {
             EXPECT_EQ(probe->wait_for(s.then->size()), *s.then);

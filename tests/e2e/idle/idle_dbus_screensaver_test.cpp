@@ -30,9 +30,7 @@ protected:
         ASSERT_NE(test_client.connection, nullptr);
     }
 
-    std::string unique_name_of(const e2e::process& p) const {
-        return test_client.unique_name_of(e2e::program_pid(p));
-    }
+    std::string unique_name_of(const e2e::process& p) const { return test_client.unique_name_of(e2e::program_pid(p)); }
     // Until the name is the probe's.
     bool serving(const bus_probe& probe) const {
         return wait_until([&] {
@@ -52,8 +50,8 @@ protected:
     }
     // A method of the service through busctl, a real client; its output.
     std::string busctl(const std::vector<std::string>& call) const {
-        std::vector<std::string> command = {"busctl", "--address=" + bus.address(), "call", screensaver, "/ScreenSaver",
-                                            screensaver};
+        std::vector<std::string> command = {
+            "busctl", "--address=" + bus.address(), "call", screensaver, "/ScreenSaver", screensaver};
         command.insert(command.end(), call.begin(), call.end());
         const e2e::command_result done = e2e::run(command);
         return done.status == 0 ? done.out : "failed: " + done.err;
@@ -74,20 +72,20 @@ TEST_F(idle_dbus_screensaver, each_inhibit_on_either_path_holds_until_its_cookie
     const std::string inhibit = "inhibited org.freedesktop.ScreenSaver#";
     const std::string holder = " 1 (a player (" + test_client.unique_name() + "): a film)";
     // The probe prints before it answers, so its lines are there once a call returns.
-    EXPECT_EQ(probe.now(), (lines{"ready", inhibit + std::to_string(*first) + holder,
-                                  inhibit + std::to_string(*second) + holder}));
+    EXPECT_EQ(probe.now(),
+              (lines{"ready", inhibit + std::to_string(*first) + holder, inhibit + std::to_string(*second) + holder}));
     // Another caller cannot give back what this one holds.
-    const e2e::command_result other = e2e::run({"gdbus", "call", "--session", "--dest", screensaver,
-                                                "--object-path", "/ScreenSaver", "--method",
-                                                "org.freedesktop.ScreenSaver.UnInhibit", std::to_string(*second)},
-                                               {bus.session_variable()});
+    const e2e::command_result other =
+        e2e::run({"gdbus", "call", "--session", "--dest", screensaver, "--object-path", "/ScreenSaver", "--method",
+                  "org.freedesktop.ScreenSaver.UnInhibit", std::to_string(*second)},
+                 {bus.session_variable()});
     EXPECT_NE(other.status, 0) << other.out;
     EXPECT_TRUE(test_client.uninhibit("/ScreenSaver", *first));
     EXPECT_FALSE(test_client.uninhibit("/ScreenSaver", *first));
     EXPECT_TRUE(test_client.uninhibit("/org/freedesktop/ScreenSaver", *second));
-    EXPECT_EQ(probe.now(), (lines{"ready", inhibit + std::to_string(*first) + holder,
-                                  inhibit + std::to_string(*second) + holder, inhibit + std::to_string(*first) + " 0",
-                                  inhibit + std::to_string(*second) + " 0"}));
+    EXPECT_EQ(probe.now(),
+              (lines{"ready", inhibit + std::to_string(*first) + holder, inhibit + std::to_string(*second) + holder,
+                     inhibit + std::to_string(*first) + " 0", inhibit + std::to_string(*second) + " 0"}));
 }
 
 TEST_F(idle_dbus_screensaver, a_caller_that_leaves_the_bus_ends_each_of_its_inhibits_and_no_other) {
@@ -108,10 +106,10 @@ TEST_F(idle_dbus_screensaver, a_caller_that_leaves_the_bus_ends_each_of_its_inhi
     const lines seen = probe.wait_for(6);
     EXPECT_EQ(std::set<std::string>(seen.begin() + 4, seen.end()), ends);
     // gdbus leaves the bus as soon as it has the answer.
-    const e2e::command_result call = e2e::run({"gdbus", "call", "--session", "--dest", screensaver, "--object-path",
-                                               "/org/freedesktop/ScreenSaver", "--method",
-                                               "org.freedesktop.ScreenSaver.Inhibit", "firefox", "video-playing"},
-                                              {bus.session_variable()});
+    const e2e::command_result call =
+        e2e::run({"gdbus", "call", "--session", "--dest", screensaver, "--object-path", "/org/freedesktop/ScreenSaver",
+                  "--method", "org.freedesktop.ScreenSaver.Inhibit", "firefox", "video-playing"},
+                 {bus.session_variable()});
     ASSERT_EQ(call.status, 0) << call.err;
     const lines after = probe.wait_for(8);
     ASSERT_EQ(after.size(), 8u);
@@ -128,7 +126,7 @@ TEST_F(idle_dbus_screensaver, set_active_shows_and_ends_the_saver_which_get_acti
         int active = 0;
         if (sd_bus_message_read(m, "b", &active) >= 0)
             static_cast<std::vector<std::string>*>(into)->push_back(std::string(sd_bus_message_get_path(m)) +
-                                                                   (active ? " true" : " false"));
+                                                                    (active ? " true" : " false"));
         return 0;
     };
     ASSERT_GE(sd_bus_match_signal(test_client.connection, nullptr, nullptr, nullptr, screensaver, "ActiveChanged",

@@ -59,9 +59,9 @@ lines named_inhibitors(const lines& seen) {
 
 // gnome-session-inhibit, as a player: what it inhibits, as whom and why, while it runs.
 e2e::process inhibitor(const e2e::private_bus& bus, const char* what, const char* application) {
-    return e2e::spawn({"gnome-session-inhibit", "--app-id", application, "--reason", "a film", "--inhibit", what,
-                       "sleep", "300"},
-                      {bus.session_variable()});
+    return e2e::spawn(
+        {"gnome-session-inhibit", "--app-id", application, "--reason", "a film", "--inhibit", what, "sleep", "300"},
+        {bus.session_variable()});
 }
 
 // The second inhibitor changes no flag: only the session manager's InhibitorAdded tells of it.

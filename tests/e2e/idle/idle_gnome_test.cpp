@@ -65,7 +65,8 @@ protected:
     // Waits for a saver that is on every output at its size, from what the log holds after `from`.
     void expect_saver_everywhere(std::size_t from) {
         const std::set<size> outputs = {{1280, 720}, {1024, 768}};
-        EXPECT_TRUE(wait_until([&] { return buffer_sizes(log().substr(from)) == outputs; })) << log().substr(from, 4000);
+        EXPECT_TRUE(wait_until([&] { return buffer_sizes(log().substr(from)) == outputs; }))
+            << log().substr(from, 4000);
         // One full-screen toplevel for each output, from the saver's child of that output.
         const std::string shown = log().substr(from);
         int full_screen = 0;

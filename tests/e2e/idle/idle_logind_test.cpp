@@ -68,10 +68,8 @@ struct logind_probe {
 // Once the mock has answered the sources' first questions: their matches are the bus daemon's,
 // sent before them on the same connection.
 bool sources_ready(const e2e::logind_mock& logind, bool with_session) {
-    return support::wait_until([&] {
-        return logind.logged("Manager.BlockInhibited") &&
-               (!with_session || logind.logged("Session.Active"));
-    });
+    return support::wait_until(
+        [&] { return logind.logged("Manager.BlockInhibited") && (!with_session || logind.logged("Session.Active")); });
 }
 
 // How the watch's session is to be found, and whether it has the seat at the start.
@@ -127,7 +125,8 @@ TEST(idle_logind, sleep_and_resume_are_told_even_where_logind_knows_no_session_o
         // The session's lookup ends after the sources' first questions.
         if (!has_session) {
             expected.push_back("vellomar: logind knows no session of this watch (XDG_SESSION_ID is not set; by "
-                               "pid: PID " + std::to_string(e2e::program_pid(probe.process)) +
+                               "pid: PID " +
+                               std::to_string(e2e::program_pid(probe.process)) +
                                " does not belong to any known session): the session's turn and idle hint are not "
                                "followed");
             EXPECT_EQ(probe.wait_for(expected.size()), expected);

@@ -70,9 +70,9 @@ protected:
         // No X display, no D-Bus bus and no desktop settings of the machine's: the notifier is its
         // only source.
         watch = spawn({folder + "/bin/vellomar-idle", "1"},
-                      {"XDG_RUNTIME_DIR=" + folder + "/runtime", "WAYLAND_DISPLAY=wayland-idle", "DISPLAY=",
-                       "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CURRENT_DESKTOP=",
-                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-session-bus",
+                      {"XDG_RUNTIME_DIR=" + folder + "/runtime", "WAYLAND_DISPLAY=wayland-idle",
+                       "DISPLAY=", "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/config",
+                       "XDG_CURRENT_DESKTOP=", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/no-session-bus",
                        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder + "/no-system-bus"},
                       300s, folder + "/watch.log", folder + "/watch.log");
     }
@@ -93,7 +93,9 @@ protected:
         ASSERT_TRUE(wait_until([&] {
             const std::vector<std::string> lines = lines_of(folder + "/compositor.log");
             return lines.size() > before && lines.back() == command + " 1";
-        })) << command << " reached no notification\n" << file_bytes(folder + "/compositor.log");
+        })) << command
+            << " reached no notification\n"
+            << file_bytes(folder + "/compositor.log");
     }
 
     std::string folder;
@@ -138,7 +140,8 @@ TEST_F(idle_notifier, the_saver_shows_once_each_time_the_user_is_idle_again_afte
         }
         if (step == "idled") {
             EXPECT_TRUE(wait_until([&] { return lines_of(starts).size() >= s.starts; }))
-                << "no saver after " << step << "\n" << file_bytes(folder + "/watch.log");
+                << "no saver after " << step << "\n"
+                << file_bytes(folder + "/watch.log");
         }
         EXPECT_EQ(lines_of(starts).size(), s.starts) << "after " << step;
     }

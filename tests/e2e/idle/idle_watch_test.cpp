@@ -60,7 +60,8 @@ protected:
     void expect_status(const std::string& expected) {
         command_result status;
         EXPECT_TRUE(wait_until([&] { return (status = w->idle_status()).out == expected && status.status == 0; }))
-            << status.status << "\n" << status.out << status.err;
+            << status.status << "\n"
+            << status.out << status.err;
     }
 
     std::unique_ptr<world> w;

@@ -139,7 +139,8 @@ public:
     void expect_saver_everywhere() override {
         ASSERT_TRUE(wait_until([&] {
             const std::string log = kwin.log_text("watch.log");
-            return log.find("ext_idle_notification_v1@") != std::string::npos && log.find(".idled()") != std::string::npos;
+            return log.find("ext_idle_notification_v1@") != std::string::npos &&
+                   log.find(".idled()") != std::string::npos;
         })) << "the watch did not hear ext_idle_notifier_v1 say idle";
         std::set<std::pair<int, int>> wanted;
         for (const desktop_output& o : kwin.outputs()) wanted.insert({o.width, o.height});

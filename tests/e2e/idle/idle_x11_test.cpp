@@ -49,11 +49,13 @@ TEST(idle_watch_x11, the_desktops_own_blank_before_the_saver_is_one_line_at_the_
                               "above 600 s, or to never\n";
     const std::string plasma_where = " (System Settings > Power Management, on AC power; ";
     const std::string plasma_dim = "vellomar: the desktop dims the screen after 120 s, no later than the saver's "
-                                   "600 s: set Plasma's Dim screen" + plasma_where +
+                                   "600 s: set Plasma's Dim screen" +
+                                   plasma_where +
                                    "[AC][DimDisplay] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
                                    "to never\n";
     const std::string plasma_off = "vellomar: the desktop switches off the screen after 600 s, no later than the "
-                                   "saver's 600 s: set Plasma's Turn off screen" + plasma_where +
+                                   "saver's 600 s: set Plasma's Turn off screen" +
+                                   plasma_where +
                                    "[AC][DPMSControl] idleTime in ~/.config/powermanagementprofilesrc) above 600 s, or "
                                    "to never\n";
     const std::string gnome_300 = "[org/gnome/desktop/session]\nidle-delay=uint32 300\n";

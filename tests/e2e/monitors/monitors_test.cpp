@@ -65,9 +65,7 @@ std::optional<picture> wait_until_covered(const x_server& x, std::chrono::second
     return std::nullopt;
 }
 
-std::vector<std::string> xorg_command(const std::string& log) {
-    return {"bash", THREE_MONITORS, "serve", "1", log};
-}
+std::vector<std::string> xorg_command(const std::string& log) { return {"bash", THREE_MONITORS, "serve", "1", log}; }
 
 class three_monitors : public ::testing::Test {
 protected:

@@ -51,7 +51,8 @@ std::unique_ptr<desktop_session> make(const std::string& user) {
 const world worlds[] = {
     {"weston", make<weston_session>},
     // A lambda rather than make<>: clang 14, which lints the tests, takes no double as a template argument.
-    {"kwin", [](const std::string& user) -> std::unique_ptr<desktop_session> {
+    {"kwin",
+     [](const std::string& user) -> std::unique_ptr<desktop_session> {
          return std::make_unique<kwin_session>(user, 2, 1920, 1080, 1.5);
      }},
     {"mutter", make<mutter_session>},
@@ -60,12 +61,12 @@ const world worlds[] = {
 
 // What the saver's protocol log tells of what it drew.
 struct drawn {
-    int roles = 0;                                  // surfaces given the mode's role
-    std::set<std::pair<int, int>> buffer_sizes;     // of every wl_shm buffer
-    int frames = 0;                                 // frame callbacks the compositor answered
-    std::set<int> preferred_scales;                 // in 120ths
-    std::set<std::pair<int, int>> viewport_sizes;   // set_destination's
-    int saver_lines = 0;                            // the saver's own, "vellomar: ..."
+    int roles = 0;                                 // surfaces given the mode's role
+    std::set<std::pair<int, int>> buffer_sizes;    // of every wl_shm buffer
+    int frames = 0;                                // frame callbacks the compositor answered
+    std::set<int> preferred_scales;                // in 120ths
+    std::set<std::pair<int, int>> viewport_sizes;  // set_destination's
+    int saver_lines = 0;                           // the saver's own, "vellomar: ..."
 };
 
 // The request that gives a surface its role; for a layer surface, the layer too.
@@ -86,7 +87,8 @@ drawn read_protocol(const std::string& log, const role_request& role) {
         }
         if (const auto size = support::buffer_size(line)) d.buffer_sizes.insert(*size);
         frames.read(line);
-        if (const auto a = support::wayland_message(line, "] wp_fractional_scale_v1", "preferred_scale"); a && a->size() == 1) {
+        if (const auto a = support::wayland_message(line, "] wp_fractional_scale_v1", "preferred_scale");
+            a && a->size() == 1) {
             d.preferred_scales.insert(support::number_in((*a)[0]));
         }
         if (const auto a = support::wayland_message(line, "-> wp_viewport", "set_destination"); a && a->size() == 2) {
@@ -139,7 +141,8 @@ drawn wait_until_drawn(const desktop_session& w, const mode_case& c, const std::
     drawn d;
     while (std::chrono::steady_clock::now() < end) {
         d = read_protocol(w.log_text(log), c.role);
-        if (d.roles >= surfaces && d.buffer_sizes.size() >= expected_sizes(w, c).size() && d.frames >= shown_frames) break;
+        if (d.roles >= surfaces && d.buffer_sizes.size() >= expected_sizes(w, c).size() && d.frames >= shown_frames)
+            break;
         std::this_thread::sleep_for(200ms);
     }
     return d;
@@ -168,10 +171,10 @@ void expect_fractional_scale(const desktop_session& w, const mode_case& c, const
         if (o.scale == std::floor(o.scale)) continue;
         EXPECT_TRUE(d.preferred_scales.contains(static_cast<int>(std::lround(o.scale * 120))))
             << "the compositor did not say the preferred scale " << o.scale;
-        const std::pair<int, int> shown =
-            c.covers_outputs ? std::pair{static_cast<int>(std::lround(o.width / o.scale)),
-                                         static_cast<int>(std::lround(o.height / o.scale))}
-                             : std::pair{c.window_width, c.window_height};
+        const std::pair<int, int> shown = c.covers_outputs
+                                              ? std::pair{static_cast<int>(std::lround(o.width / o.scale)),
+                                                          static_cast<int>(std::lround(o.height / o.scale))}
+                                              : std::pair{c.window_width, c.window_height};
         EXPECT_EQ(d.viewport_sizes, std::set{shown}) << "the viewport does not show the buffer at the surface's size";
     }
 }
@@ -190,7 +193,13 @@ TEST_P(wayland_desktop, each_mode_is_shown_and_ends_with_0_on_sigterm_and_a_kill
     const mode_case modes[] = {
         {"/s", {"/s"}, "full_screen.log", role_of_full_screen(*w), true},
         {"--background", {"--background"}, "background.log", {"zwlr_layer_shell_v1", "get_layer_surface", 0}, true},
-        {"-window", {"-window", "-geometry", "640x360"}, "window.log", {"xdg_surface", "get_toplevel"}, false, 640, 360},
+        {"-window",
+         {"-window", "-geometry", "640x360"},
+         "window.log",
+         {"xdg_surface", "get_toplevel"},
+         false,
+         640,
+         360},
     };
     for (const mode_case& c : modes) {
         SCOPED_TRACE(c.mode);

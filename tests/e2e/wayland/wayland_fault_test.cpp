@@ -39,7 +39,8 @@ struct runtime_folder {
 TEST(wayland_fault, no_compositor_at_wayland_display_is_one_line_and_255) {
     runtime_folder runtime;
     for (const char* mode : {"/s", "--background", "-window"}) {
-        const command_result r = run({VELLOMAR, mode}, {"XDG_RUNTIME_DIR=" + runtime.path, "WAYLAND_DISPLAY=nobody-here"});
+        const command_result r =
+            run({VELLOMAR, mode}, {"XDG_RUNTIME_DIR=" + runtime.path, "WAYLAND_DISPLAY=nobody-here"});
         EXPECT_EQ(r.status, 255) << mode;
         const auto lines = lines_of(r.err);
         ASSERT_EQ(lines.size(), 1u) << mode << ": " << r.err;

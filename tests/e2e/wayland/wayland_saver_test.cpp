@@ -63,7 +63,8 @@ double pixel_doubling(const picture& p) {
             if (std::equal(a, a + 3, b)) ++equal[x % 2];
         }
     }
-    return static_cast<double>(equal[0]) / std::max(pairs[0], 1) - static_cast<double>(equal[1]) / std::max(pairs[1], 1);
+    return static_cast<double>(equal[0]) / std::max(pairs[0], 1) -
+           static_cast<double>(equal[1]) / std::max(pairs[1], 1);
 }
 
 class wayland_saver : public ::testing::Test {
@@ -96,7 +97,8 @@ bool ends(pid_t pid, std::chrono::seconds limit) {
 }
 
 // Polls until the output's picture, of that many pixels, has the figure at its centre.
-std::optional<picture> wait_for_centred_figure(const sway_session& sway, const std::string& output, int width, int height) {
+std::optional<picture> wait_for_centred_figure(const sway_session& sway, const std::string& output, int width,
+                                               int height) {
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
         if (auto p = sway.shot(output); p && p->width == width && p->height == height && shows_figure(*p)) {
@@ -127,7 +129,8 @@ bool wait_for_window(const sway_session& sway, bool full_screen) {
 // Whether the process is gone, reaped by its parent.
 bool gone(pid_t pid) { return file_bytes("/proc/" + std::to_string(pid) + "/stat").empty(); }
 
-TEST_F(wayland_saver, full_screen_covers_each_output_at_its_own_size_and_scale_over_a_full_screen_window_and_a_key_ends_it) {
+TEST_F(wayland_saver,
+       full_screen_covers_each_output_at_its_own_size_and_scale_over_a_full_screen_window_and_a_key_ends_it) {
     // Beside HEADLESS-1 (800x600), an output of 1280x720 pixels at scale 2: 640x360 in the layout.
     const std::string second = sway->add_output(800, 0, 1280, 720, 2);
     // A seat with a pointer as well as the keyboard, and a full-screen window on HEADLESS-1 (the
@@ -244,7 +247,9 @@ TEST(wayland_panel, full_screen_covers_the_strip_that_a_bar_reserves) {
     ASSERT_TRUE(support::wait_until([&] {
         const auto p = sway.shot("HEADLESS-1");
         return p && red_rows(*p) == bar_height;
-    })) << "no bar of " << bar_height << " pixels showed\n" << sway.compositor_log();
+    })) << "no bar of "
+        << bar_height << " pixels showed\n"
+        << sway.compositor_log();
 
     process saver = sway.start({"env", "WAYLAND_DEBUG=1", VELLOMAR, "/s"}, "saver.log");
     const auto shot = wait_for_centred_figure(sway, "HEADLESS-1", 800, 600);
@@ -276,7 +281,8 @@ TEST_F(wayland_saver, an_output_added_changed_disabled_and_enabled_during_full_s
     ASSERT_TRUE(sway->wait_for_figure("HEADLESS-1"));
     const std::string added = sway->add_output(800, 0, 640, 480, 1);
     const auto shot = sway->wait_for_figure(added);
-    ASSERT_TRUE(shot) << "the added output " << added << " never showed the figure\n" << sway->log_text("saver.log") << sway->swaymsg({"-t", "get_outputs"}).out;
+    ASSERT_TRUE(shot) << "the added output " << added << " never showed the figure\n"
+                      << sway->log_text("saver.log") << sway->swaymsg({"-t", "get_outputs"}).out;
     expect_centred(*shot, added);
 
     // A saver that kept its old size would lie in the corner of the output's new picture.
@@ -293,7 +299,8 @@ TEST_F(wayland_saver, an_output_added_changed_disabled_and_enabled_during_full_s
         std::vector<std::string> command = {"output", added};
         command.insert(command.end(), c.command.begin(), c.command.end());
         ASSERT_EQ(sway->swaymsg(command).status, 0) << c.change;
-        ASSERT_TRUE(wait_for_centred_figure(*sway, added, c.width, c.height)) << c.change << "\n" << sway->log_text("saver.log");
+        ASSERT_TRUE(wait_for_centred_figure(*sway, added, c.width, c.height)) << c.change << "\n"
+                                                                              << sway->log_text("saver.log");
         // One saver for each output, the old one ended.
         ASSERT_TRUE(wait_for_children(supervisor_pid(), 2)) << c.change;
     }
@@ -426,14 +433,14 @@ TEST_F(wayland_saver, sigterm_and_sigint_end_every_mode_and_a_child_with_0_and_a
         {{"/s"}, true, SIGKILL, 137},
     };
     for (const auto& c : cases) {
-        const std::string named = c.arguments.front() + (c.to_a_child ? "'s child" : "") + " on signal " +
-                                  std::to_string(c.signal);
+        const std::string named =
+            c.arguments.front() + (c.to_a_child ? "'s child" : "") + " on signal " + std::to_string(c.signal);
         std::vector<std::string> argv = {VELLOMAR};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         saver = sway->start(argv, "saver.log");
         // A small window's figure is too small for the output's picture to show it: it draws.
         const bool drawing = c.arguments.front() == "-window" ? sway->wait_for_frames("HEADLESS-1", 3)
-                                                               : sway->wait_for_figure("HEADLESS-1").has_value();
+                                                              : sway->wait_for_figure("HEADLESS-1").has_value();
         ASSERT_TRUE(drawing) << named << "\n" << sway->log_text("saver.log");
         if (c.to_a_child) {
             const std::vector<pid_t> children = children_of(supervisor_pid());

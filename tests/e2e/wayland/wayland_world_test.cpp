@@ -84,13 +84,13 @@ TEST_P(wayland_through_registry_filter, full_screen_covers_each_output_and_a_key
     EXPECT_EQ(sway.log_text("saver.log"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, wayland_through_registry_filter,
-    // wl_output names its outputs from version 4 on; before, only the globals tell them apart.
-    ::testing::Values(hidden_globals{"names_from_wl_output", {"zxdg_output_manager_v1=0"}},
-                      hidden_globals{"names_from_the_globals", {"zxdg_output_manager_v1=0", "wl_output=3"}},
-                      hidden_globals{"no_layer_shell", {"zwlr_layer_shell_v1=0"}}),
-    [](const ::testing::TestParamInfo<hidden_globals>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(cases, wayland_through_registry_filter,
+                         // wl_output names its outputs from version 4 on; before, only the globals tell them apart.
+                         ::testing::Values(hidden_globals{"names_from_wl_output", {"zxdg_output_manager_v1=0"}},
+                                           hidden_globals{"names_from_the_globals",
+                                                          {"zxdg_output_manager_v1=0", "wl_output=3"}},
+                                           hidden_globals{"no_layer_shell", {"zwlr_layer_shell_v1=0"}}),
+                         [](const ::testing::TestParamInfo<hidden_globals>& c) { return c.param.name; });
 
 }  // namespace
 }  // namespace e2e

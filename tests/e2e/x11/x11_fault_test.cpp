@@ -201,7 +201,8 @@ TEST(x11_fault, a_preview_whose_window_is_destroyed_while_it_starts_ends_with_it
                     ms(steady_clock::now() - destroyed));
         stop(saver);
         ASSERT_TRUE(status) << "still running, parent destroyed after " << delay.count() << " ms";
-        EXPECT_TRUE(*status == 0 || *status == refused) << *status << ", parent destroyed after " << delay.count() << " ms";
+        EXPECT_TRUE(*status == 0 || *status == refused)
+            << *status << ", parent destroyed after " << delay.count() << " ms";
         EXPECT_TRUE(no_window_named(x, "Preview"));
     }
 }
@@ -253,7 +254,7 @@ TEST(x11_fault, window_on_a_screen_smaller_than_it_asks_for_fits_the_screen) {
         int width;
         int height;
     } cases[] = {
-        {{"-window"}, 640, 360},                          // 1280x720 by half
+        {{"-window"}, 640, 360},                           // 1280x720 by half
         {{"-window", "-geometry", "2000x500"}, 640, 160},  // by 0.32
         {{"-window", "-geometry", "400x1200"}, 160, 480},  // by 0.4
         {{"-window", "-geometry", "320x200"}, 320, 200},   // fits as it is

@@ -89,19 +89,9 @@ TEST_F(x11_saver, refused_command_lines_exit_255_and_leave_no_window) {
         std::vector<std::string> arguments;
         long error_lines;  // the usage line, after what was wrong when it needs saying; 0: silent
     } cases[] = {
-        {{"/x"}, 1},
-        {{"/?"}, 1},
-        {{"\x80"}, 1},
-        {{"--help"}, 1},
-        {{"-window-id", "none"}, 2},
-        {{"/p", "0"}, 0},
-        {{"/p", "x"}, 0},
-        {{"/p:1234"}, 0},
-        {{"/p", gone.id}, 0},
-        {{}, 0},
-        {{"/c"}, 0},
-        {{"/c:1234"}, 0},
-        {{"/a"}, 0},
+        {{"/x"}, 1},      {{"/?"}, 1},      {{"\x80"}, 1},    {{"--help"}, 1},      {{"-window-id", "none"}, 2},
+        {{"/p", "0"}, 0}, {{"/p", "x"}, 0}, {{"/p:1234"}, 0}, {{"/p", gone.id}, 0}, {{}, 0},
+        {{"/c"}, 0},      {{"/c:1234"}, 0}, {{"/a"}, 0},
     };
     const std::vector<std::string> before = root_children(x);
     for (const auto& c : cases) {
@@ -227,7 +217,8 @@ TEST_F(x11_saver, full_screen_takes_well_under_one_core_and_sleeps_between_frame
     const auto wakeups = [program]() -> std::optional<long> {
         long sum = 0;
         std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", error)) {
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/task", error)) {
             std::ifstream status(task.path() / "status");
             for (std::string line; std::getline(status, line);) {
                 if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(line.find(':') + 1));

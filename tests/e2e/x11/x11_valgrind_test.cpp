@@ -21,9 +21,10 @@ TEST(x11_valgrind, full_screen_draws_and_ends_without_a_memory_error) {
     // A small screen keeps the software renderer's frames short under the emulation.
     x_server x(320, 240);
     const fs::path log = fs::temp_directory_path() / ("vellomar-valgrind-" + std::to_string(::getpid()) + ".log");
-    process saver = spawn({"valgrind", "--error-exitcode=" + std::to_string(found_errors),
-                           std::string("--suppressions=") + VALGRIND_SUPPRESSIONS, "--log-file=" + log.string(), VELLOMAR, "/s"},
-                          {x.environment()}, 600s);
+    process saver =
+        spawn({"valgrind", "--error-exitcode=" + std::to_string(found_errors),
+               std::string("--suppressions=") + VALGRIND_SUPPRESSIONS, "--log-file=" + log.string(), VELLOMAR, "/s"},
+              {x.environment()}, 600s);
     const bool drew = wait_for_drawing(x, "root", 300s).has_value();
     if (drew) std::this_thread::sleep_for(3s);
     x.tool({"xdotool", "key", "a"});

@@ -91,11 +91,11 @@ TEST_F(message_loop, a_negative_quit_code_comes_back_as_it_was_given) {
 }
 
 TEST_F(message_loop, messages_for_a_window_that_is_gone_are_dropped_when_posted_and_when_their_turn_comes) {
-    loop.post_message(saver, msg::WM_APP, 1, 0);      // queued while the window lives
+    loop.post_message(saver, msg::WM_APP, 1, 0);  // queued while the window lives
     gone.insert(saver);
-    loop.post_message(saver, msg::WM_APP, 2, 0);      // refused at once
+    loop.post_message(saver, msg::WM_APP, 2, 0);  // refused at once
     loop.post_message(other, msg::WM_APP, 3, 0);
-    loop.queue({saver, msg::WM_APP, 4, 0});           // a source's message, queued as it is
+    loop.queue({saver, msg::WM_APP, 4, 0});  // a source's message, queued as it is
     loop.post_quit_message(0);
     EXPECT_TRUE(same(next(), {other, msg::WM_APP, 3, 0}));
     platform::message quit{};
@@ -104,9 +104,9 @@ TEST_F(message_loop, messages_for_a_window_that_is_gone_are_dropped_when_posted_
 }
 
 TEST_F(message_loop, timers_fire_after_the_queued_messages_in_the_order_they_fall_due) {
-    loop.set_timer(saver, 1, 30);   // due at 30 ms
-    loop.set_timer(saver, 2, 10);   // at 10
-    loop.set_timer(other, 1, 20);   // at 20
+    loop.set_timer(saver, 1, 30);  // due at 30 ms
+    loop.set_timer(saver, 2, 10);  // at 10
+    loop.set_timer(other, 1, 20);  // at 20
     fake_time += 35ms;
     loop.post_message(saver, msg::WM_APP, 0, 0);
     EXPECT_TRUE(same(next(), {saver, msg::WM_APP, 0, 0}));
@@ -152,9 +152,9 @@ TEST_F(message_loop, peek_removes_the_first_message_of_the_window_and_range_then
     loop.post_message(other, msg::WM_KEYDOWN, 0, 2);
     loop.post_message(saver, msg::WM_KEYDOWN, 0, 3);
     loop.post_message(saver, msg::WM_KEYDOWN, 0, 4);
-    EXPECT_TRUE(loop.peek_remove_message(saver, msg::WM_KEYDOWN, msg::WM_KEYDOWN));   // takes the 3
+    EXPECT_TRUE(loop.peek_remove_message(saver, msg::WM_KEYDOWN, msg::WM_KEYDOWN));  // takes the 3
     EXPECT_FALSE(loop.peek_remove_message(7, msg::WM_KEYDOWN, msg::WM_KEYDOWN));
-    EXPECT_TRUE(loop.peek_remove_message(0, msg::WM_KEYDOWN, msg::WM_KEYDOWN));       // the 2
+    EXPECT_TRUE(loop.peek_remove_message(0, msg::WM_KEYDOWN, msg::WM_KEYDOWN));  // the 2
     EXPECT_FALSE(loop.peek_remove_message(saver, msg::WM_LBUTTONDOWN, msg::WM_MBUTTONDOWN));
 
     loop.set_timer(saver, 1, 10);
@@ -192,7 +192,7 @@ TEST_F(message_loop, a_hidden_window_s_timer_is_held_and_due_at_once_when_it_is_
     EXPECT_FALSE(timer_due(saver));  // held from peeking too
     EXPECT_TRUE(same(next(), {other, msg::WM_TIMER, 1, 0}));
     EXPECT_FALSE(timer_due());
-    fake_time += 40ms;               // four periods of the held timer, none of them fired
+    fake_time += 40ms;  // four periods of the held timer, none of them fired
     hidden.erase(saver);
     EXPECT_TRUE(same(next(), {saver, msg::WM_TIMER, 1, 0}));
     // Once, as a late timer, then a period after it fired.
@@ -269,9 +269,7 @@ protected:
 // A pipe's reading end: each byte written becomes a WM_APP whose wparam is the byte.
 class pipe_source final : public posix_host::event_source {
 public:
-    explicit pipe_source(posix_host::message_loop& target) : loop(target) {
-        EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0);
-    }
+    explicit pipe_source(posix_host::message_loop& target) : loop(target) { EXPECT_EQ(pipe2(ends, O_NONBLOCK), 0); }
     pipe_source(const pipe_source&) = delete;
     pipe_source& operator=(const pipe_source&) = delete;
     ~pipe_source() override {

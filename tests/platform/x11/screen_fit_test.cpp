@@ -24,8 +24,7 @@ TEST(x11_screen_fit, a_window_larger_than_the_screen_shrinks_to_fit_keeping_its_
         {{2000, 500}, {640, 480}, {640, 160}},     // only the width overflows
         {{1600, 1200}, {640, 480}, {640, 480}},    // both sides at the same scale
         {{32767, 1}, {800, 600}, {800, 1}},        // never below one pixel
-        {{1, 32767}, {800, 600}, {1, 600}},
-        {{32767, 32767}, {1920, 1080}, {1080, 1080}},
+        {{1, 32767}, {800, 600}, {1, 600}},       {{32767, 32767}, {1920, 1080}, {1080, 1080}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(x11::fit_to_screen(c.wanted, c.screen), c.expected)

@@ -176,7 +176,8 @@ TEST(capture_options, a_refusal_is_one_line_that_names_the_argument) {
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << shown(c.given) << ": " << r.error;
         EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << shown(c.given) << ": " << r.error;
         for (const std::string& name : c.named) {
-            EXPECT_NE(r.error.find(name), std::string::npos) << shown(c.given) << ": '" << r.error << "' names no " << name;
+            EXPECT_NE(r.error.find(name), std::string::npos)
+                << shown(c.given) << ": '" << r.error << "' names no " << name;
         }
     }
 }

@@ -182,7 +182,10 @@ TEST(hack_options, a_wayland_session_takes_full_screen_own_window_and_background
 // After the switches, the host's grammar reads what it reads, as for any other tail.
 TEST(hack_options, background_stands_alone_and_x11_comes_once) {
     const arguments refused[] = {
-        {"--x11", "--x11", "/s"}, {"--background", "/s"}, {"-window", "--background"}, {"--background", "--background"},
+        {"--x11", "--x11", "/s"},
+        {"--background", "/s"},
+        {"-window", "--background"},
+        {"--background", "--background"},
     };
     for (const arguments& given : refused) {
         EXPECT_EQ(hack::read_options(given, nullptr).what, kind::refused) << testing::PrintToString(given);

@@ -22,8 +22,14 @@ TEST(desktop_blank, gnome_idle_delay_as_gsettings_answers) {
         std::string answer;
         std::uint64_t milliseconds;  // 0: none
     } cases[] = {
-        {"uint32 300\n", 300000}, {"uint32 1", 1000}, {"uint32 0\n", 0}, {"", 0},
-        {"No such schema \"org.gnome.desktop.session\"\n", 0}, {"uint32 -5\n", 0}, {"300\n", 0}, {"uint32 3x\n", 0},
+        {"uint32 300\n", 300000},
+        {"uint32 1", 1000},
+        {"uint32 0\n", 0},
+        {"", 0},
+        {"No such schema \"org.gnome.desktop.session\"\n", 0},
+        {"uint32 -5\n", 0},
+        {"300\n", 0},
+        {"uint32 3x\n", 0},
     };
     for (const auto& c : cases) {
         const auto blank = idle::gnome_blank(c.answer);
@@ -47,7 +53,8 @@ TEST(desktop_blank, plasma_power_management_on_ac) {
         {"the battery's profile alone is not read", "[Battery][DimDisplay]\nidleTime=60000\n", {}},
         {"an action turned off has no group", "[AC][SuspendSession]\nidleTime=900000\n", {}},
         {"0 and a value that is not a number are none",
-         "[AC][DimDisplay]\nidleTime=0\n[AC][DPMSControl]\nidleTime=ten\n", {}},
+         "[AC][DimDisplay]\nidleTime=0\n[AC][DPMSControl]\nidleTime=ten\n",
+         {}},
         {"written on Windows", "[AC][DimDisplay]\r\nidleTime=120000\r\n", {{"dims", 120000}}},
         {"no file", "", {}},
     };
@@ -59,9 +66,10 @@ TEST(desktop_blank, plasma_power_management_on_ac) {
 }
 
 TEST(desktop_blank, a_line_for_each_that_comes_no_later_than_the_saver_the_earliest_first) {
-    const std::vector<idle::desktop_blank> blanks = {
-        {"switches off", 600000, plasma_off}, {"blanks", 300000, gnome_setting}, {"dims", 599500, plasma_dim},
-        {"switches off", 600001, plasma_off}};
+    const std::vector<idle::desktop_blank> blanks = {{"switches off", 600000, plasma_off},
+                                                     {"blanks", 300000, gnome_setting},
+                                                     {"dims", 599500, plasma_dim},
+                                                     {"switches off", 600001, plasma_off}};
     EXPECT_EQ(idle::blank_lines(blanks, 600),
               (std::vector<std::string>{
                   "vellomar: the desktop blanks the screen after 300 s, no later than the saver's 600 s: set " +

@@ -29,25 +29,24 @@ struct inhibit_case {
 };
 
 const std::vector<inhibit_case> cases = {
-    {"one_caller_gives_its_cookie_back",
-     {{op::add, ":1.5", 0, true, true}, {op::remove, ":1.5", 0, true, false}}},
-    {"a_cookie_comes_back_once", {{op::add, ":1.5", 0, true, true},
-                                  {op::remove, ":1.5", 0, true, false},
-                                  {op::remove, ":1.5", 0, false, false}}},
-    {"another_callers_cookie_is_refused", {{op::add, ":1.5", 0, true, true},
-                                           {op::remove, ":1.6", 0, false, true},
-                                           {op::remove, ":1.5", 0, true, false}}},
+    {"one_caller_gives_its_cookie_back", {{op::add, ":1.5", 0, true, true}, {op::remove, ":1.5", 0, true, false}}},
+    {"a_cookie_comes_back_once",
+     {{op::add, ":1.5", 0, true, true}, {op::remove, ":1.5", 0, true, false}, {op::remove, ":1.5", 0, false, false}}},
+    {"another_callers_cookie_is_refused",
+     {{op::add, ":1.5", 0, true, true}, {op::remove, ":1.6", 0, false, true}, {op::remove, ":1.5", 0, true, false}}},
     {"an_unknown_cookie_is_refused", {{op::add, ":1.5", 0, true, true}, {op::remove, ":1.5", -1, false, true}}},
-    {"held_until_the_last_of_two_callers_lets_go", {{op::add, ":1.5", 0, true, true},
-                                                    {op::add, ":1.6", 0, true, true},
-                                                    {op::remove, ":1.5", 0, true, true},
-                                                    {op::remove, ":1.6", 1, true, false}}},
-    {"a_caller_that_leaves_drops_all_its_inhibits_and_no_other", {{op::add, ":1.5", 0, true, true},
-                                                                  {op::add, ":1.5", 0, true, true},
-                                                                  {op::add, ":1.6", 0, true, true},
-                                                                  {op::drop, ":1.5", 0, true, true},
-                                                                  {op::remove, ":1.5", 1, false, true},
-                                                                  {op::drop, ":1.6", 0, true, false}}},
+    {"held_until_the_last_of_two_callers_lets_go",
+     {{op::add, ":1.5", 0, true, true},
+      {op::add, ":1.6", 0, true, true},
+      {op::remove, ":1.5", 0, true, true},
+      {op::remove, ":1.6", 1, true, false}}},
+    {"a_caller_that_leaves_drops_all_its_inhibits_and_no_other",
+     {{op::add, ":1.5", 0, true, true},
+      {op::add, ":1.5", 0, true, true},
+      {op::add, ":1.6", 0, true, true},
+      {op::drop, ":1.5", 0, true, true},
+      {op::remove, ":1.5", 1, false, true},
+      {op::drop, ":1.6", 0, true, false}}},
     {"a_caller_that_leaves_without_inhibits_changes_nothing",
      {{op::drop, ":1.7", 0, true, false}, {op::add, ":1.5", 0, true, true}, {op::drop, ":1.7", 0, true, true}}},
 };
@@ -65,26 +64,26 @@ TEST_P(screensaver_inhibits_table, holds_as_the_steps_say) {
         const step& s = GetParam().steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         switch (s.what) {
-            case op::add:
-                cookies.push_back(inhibits.add(s.caller));
-                EXPECT_NE(cookies.back(), 0u);
-                EXPECT_TRUE(given.insert(cookies.back()).second) << "a cookie given twice";
-                live[s.caller].insert(cookies.back());
-                break;
-            case op::remove: {
-                const std::uint32_t cookie = s.cookie_of < 0 ? 999 : cookies.at(s.cookie_of);
-                EXPECT_EQ(inhibits.remove(cookie, s.caller), s.accepted);
-                if (s.accepted) live[s.caller].erase(cookie);
-                break;
-            }
-            case op::drop: {
-                // Each of the caller's inhibits ends, by its cookie.
-                const std::vector<std::uint32_t> dropped = inhibits.drop_caller(s.caller);
-                EXPECT_EQ(std::set<std::uint32_t>(dropped.begin(), dropped.end()), live[s.caller]);
-                EXPECT_EQ(dropped.size(), live[s.caller].size());
-                live.erase(s.caller);
-                break;
-            }
+        case op::add:
+            cookies.push_back(inhibits.add(s.caller));
+            EXPECT_NE(cookies.back(), 0u);
+            EXPECT_TRUE(given.insert(cookies.back()).second) << "a cookie given twice";
+            live[s.caller].insert(cookies.back());
+            break;
+        case op::remove: {
+            const std::uint32_t cookie = s.cookie_of < 0 ? 999 : cookies.at(s.cookie_of);
+            EXPECT_EQ(inhibits.remove(cookie, s.caller), s.accepted);
+            if (s.accepted) live[s.caller].erase(cookie);
+            break;
+        }
+        case op::drop: {
+            // Each of the caller's inhibits ends, by its cookie.
+            const std::vector<std::uint32_t> dropped = inhibits.drop_caller(s.caller);
+            EXPECT_EQ(std::set<std::uint32_t>(dropped.begin(), dropped.end()), live[s.caller]);
+            EXPECT_EQ(dropped.size(), live[s.caller].size());
+            live.erase(s.caller);
+            break;
+        }
         }
         EXPECT_EQ(inhibits.any(), s.held_after);
     }

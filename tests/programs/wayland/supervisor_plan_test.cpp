@@ -36,8 +36,11 @@ TEST(supervisor_plan, children_start_end_and_restart_as_the_outputs_come_go_and_
         {"an output removed", {{"HEADLESS-1", first}, {"HEADLESS-2", second}}, {first}, {"HEADLESS-2"}, {}},
         {"every output removed", {{"HEADLESS-1", first}, {"HEADLESS-2", second}}, {}, {"HEADLESS-1", "HEADLESS-2"}, {}},
         {"a new size", {{"HEADLESS-1", first}}, {{"HEADLESS-1", 1024, 768, 1}}, {"HEADLESS-1"}, {"HEADLESS-1"}},
-        {"a new scale", {{"HEADLESS-1", first}, {"HEADLESS-2", second}}, {first, {"HEADLESS-2", 640, 480, 2}},
-         {"HEADLESS-2"}, {"HEADLESS-2"}},
+        {"a new scale",
+         {{"HEADLESS-1", first}, {"HEADLESS-2", second}},
+         {first, {"HEADLESS-2", 640, 480, 2}},
+         {"HEADLESS-2"},
+         {"HEADLESS-2"}},
     };
     for (const auto& c : cases) {
         const changes decided = supervisor::follow(c.children, c.outputs);

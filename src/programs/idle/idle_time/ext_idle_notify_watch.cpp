@@ -29,8 +29,12 @@ public:
     }
 
 private:
-    static void idled(void* data, ext_idle_notification_v1*) { static_cast<ext_idle_notify_watch*>(data)->to.idle_changed(true); }
-    static void resumed(void* data, ext_idle_notification_v1*) { static_cast<ext_idle_notify_watch*>(data)->to.idle_changed(false); }
+    static void idled(void* data, ext_idle_notification_v1*) {
+        static_cast<ext_idle_notify_watch*>(data)->to.idle_changed(true);
+    }
+    static void resumed(void* data, ext_idle_notification_v1*) {
+        static_cast<ext_idle_notify_watch*>(data)->to.idle_changed(false);
+    }
     static constexpr ext_idle_notification_v1_listener events{idled, resumed};
 
     listener& to;
@@ -40,8 +44,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<wayland_idle_watch> watch_ext_idle_notify(wl_registry* registry, wayland_global notifier,
-                                                          wl_seat* seat, std::uint32_t milliseconds, listener& to) {
+std::unique_ptr<wayland_idle_watch> watch_ext_idle_notify(wl_registry* registry, wayland_global notifier, wl_seat* seat,
+                                                          std::uint32_t milliseconds, listener& to) {
     return std::make_unique<ext_idle_notify_watch>(registry, notifier, seat, milliseconds, to);
 }
 

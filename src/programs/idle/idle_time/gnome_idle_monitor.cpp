@@ -53,7 +53,7 @@ std::unique_ptr<idle_source> open_gnome_idle(listener& to, std::uint32_t millise
 // Whether mutter is there is the bus daemon's answer, which a mutter that has stopped cannot hold
 // up; mutter is asked for its watch afterwards, without waiting.
 std::unique_ptr<gnome_idle_monitor> gnome_idle_monitor::watch(dbus_connection& bus, listener& to,
-                                                             std::uint32_t milliseconds, std::string& why_not) {
+                                                              std::uint32_t milliseconds, std::string& why_not) {
     std::unique_ptr<gnome_idle_monitor> source(new gnome_idle_monitor(bus, to, milliseconds));
     source->owners = bus.watch_owners(std::string("arg0='") + monitor_name + "'", owner_changed, source.get());
     sd_bus_slot* slot = nullptr;
@@ -78,8 +78,8 @@ void gnome_idle_monitor::add_idle_watch() {
         if (error != nullptr) return failed("AddIdleWatch", error, &gnome_idle_monitor::add_idle_watch);
         idle_watch = read_id(reply);
     };
-    adding = bus.call({monitor.c_str(), monitor_path, monitor_name, "AddIdleWatch"}, done, "t",
-                      std::uint64_t{milliseconds});
+    adding =
+        bus.call({monitor.c_str(), monitor_path, monitor_name, "AddIdleWatch"}, done, "t", std::uint64_t{milliseconds});
 }
 
 void gnome_idle_monitor::went_idle() {
@@ -96,10 +96,10 @@ void gnome_idle_monitor::armed(std::uint32_t id) {
     active_watch = id;
     asking_idle_time = call("GetIdletime", [this, id](sd_bus_message* reply, const sd_bus_error* error) {
         std::uint64_t idle_time = 0;
-        if (error != nullptr || sd_bus_message_read(reply, "t", &idle_time) < 0 || !idle || active_watch != id)
-            return;
+        if (error != nullptr || sd_bus_message_read(reply, "t", &idle_time) < 0 || !idle || active_watch != id) return;
         if (idle_time >= milliseconds) return;
-        removing = call("RemoveWatch", [](sd_bus_message*, const sd_bus_error*) {}, "u", id);
+        removing = call(
+            "RemoveWatch", [](sd_bus_message*, const sd_bus_error*) {}, "u", id);
         back();
     });
 }
@@ -116,9 +116,8 @@ void gnome_idle_monitor::failed(const char* member, const sd_bus_error* error, v
     if (timed_out(error)) return (this->*again)();
     const std::string why = std::string("vellomar: mutter's idle monitor refused ") + member + ": " +
                             (error->message != nullptr ? error->message : error->name);
-    owner_asked = bus.owner_of(monitor_name, [this, why](const std::string& owner) {
-        to.lost(owner == monitor ? why : gone_line);
-    });
+    owner_asked = bus.owner_of(monitor_name,
+                               [this, why](const std::string& owner) { to.lost(owner == monitor ? why : gone_line); });
 }
 
 // Mutter asked, for at most confirm_timeout: a mutter that has gone is known to the bus daemon by
@@ -130,8 +129,8 @@ void gnome_idle_monitor::confirm() {
     if (sd_bus_message_new_method_call(bus.get(), &ping, monitor.c_str(), monitor_path, "org.freedesktop.DBus.Peer",
                                        "Ping") < 0)
         return;
-    const int answered = sd_bus_call(bus.get(), ping, std::chrono::microseconds(confirm_timeout).count(), nullptr,
-                                     nullptr);
+    const int answered =
+        sd_bus_call(bus.get(), ping, std::chrono::microseconds(confirm_timeout).count(), nullptr, nullptr);
     sd_bus_message_unref(ping);
     if (answered < 0 && bus.owner_now(monitor_name) != monitor) to.lost(gone_line);
 }
@@ -148,8 +147,7 @@ int gnome_idle_monitor::watch_fired(sd_bus_message* signal, void* self, sd_bus_e
     auto& source = *static_cast<gnome_idle_monitor*>(self);
     const char* sender = sd_bus_message_get_sender(signal);
     std::uint32_t id = 0;
-    if (sender == nullptr || source.monitor != sender || sd_bus_message_read(signal, "u", &id) < 0 || id == 0)
-        return 0;
+    if (sender == nullptr || source.monitor != sender || sd_bus_message_read(signal, "u", &id) < 0 || id == 0) return 0;
     if (id == source.idle_watch && !source.idle) {
         source.idle = true;
         source.to.idle_changed(true);

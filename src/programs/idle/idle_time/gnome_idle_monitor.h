@@ -3,8 +3,8 @@
 // for the time asked, which mutter fires each time the user has been idle that long; after it
 // fires, one user-active watch, which mutter fires once, on the next input. Nothing is polled:
 // both come as WatchFired signals through the session bus's source, and every call to mutter but
-// confirm's bounded ping is asynchronous, so a mutter that stops answering holds nothing up. Mutter leaving the bus is the
-// compositor gone, and the listener hears lost().
+// confirm's bounded ping is asynchronous, so a mutter that stops answering holds nothing up. Mutter leaving the bus is
+// the compositor gone, and the listener hears lost().
 #include <cstdint>
 #include <memory>
 #include <string>

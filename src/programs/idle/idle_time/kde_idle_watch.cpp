@@ -13,7 +13,8 @@ public:
     kde_idle_watch(wl_registry* registry, wayland_global global, wl_seat* seat, std::uint32_t milliseconds,
                    listener& reporting_to)
         : to(reporting_to) {
-        manager = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, global.name, &org_kde_kwin_idle_interface, 1));
+        manager =
+            static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, global.name, &org_kde_kwin_idle_interface, 1));
         timeout = org_kde_kwin_idle_get_idle_timeout(manager, seat, milliseconds);
         org_kde_kwin_idle_timeout_add_listener(timeout, &events, this);
     }
@@ -26,8 +27,12 @@ public:
     }
 
 private:
-    static void idled(void* data, org_kde_kwin_idle_timeout*) { static_cast<kde_idle_watch*>(data)->to.idle_changed(true); }
-    static void resumed(void* data, org_kde_kwin_idle_timeout*) { static_cast<kde_idle_watch*>(data)->to.idle_changed(false); }
+    static void idled(void* data, org_kde_kwin_idle_timeout*) {
+        static_cast<kde_idle_watch*>(data)->to.idle_changed(true);
+    }
+    static void resumed(void* data, org_kde_kwin_idle_timeout*) {
+        static_cast<kde_idle_watch*>(data)->to.idle_changed(false);
+    }
     static constexpr org_kde_kwin_idle_timeout_listener events{idled, resumed};
 
     listener& to;

@@ -92,9 +92,14 @@ int logind_session::session_changed(sd_bus_message* signal, void* self, sd_bus_e
     auto& session = *static_cast<logind_session*>(self);
     int now = 1;
     switch (changed_property(signal, session_interface, "Active", 'b', &now)) {
-        case property_news::value: session.report_active(now != 0); break;
-        case property_news::invalidated: session.read_active(); break;
-        case property_news::none: break;
+    case property_news::value:
+        session.report_active(now != 0);
+        break;
+    case property_news::invalidated:
+        session.read_active();
+        break;
+    case property_news::none:
+        break;
     }
     return 0;
 }
@@ -113,14 +118,15 @@ void logind_session::user_idle(bool now) {
 
 // logind answers an error where the session's idle hint is not the caller's to set.
 void logind_session::send_idle_hint() {
-    hinting = bus.call({logind, path.c_str(), session_interface, "SetIdleHint"},
-                       [this](sd_bus_message*, const sd_bus_error* error) {
-                           if (error == nullptr || hint_refused || timed_out(error)) return;
-                           hint_refused = true;
-                           std::fprintf(stderr, "vellomar: logind does not take the session's idle hint: %s\n",
-                                        error_text(error).c_str());
-                       },
-                       "b", static_cast<int>(idle));
+    hinting = bus.call(
+        {logind, path.c_str(), session_interface, "SetIdleHint"},
+        [this](sd_bus_message*, const sd_bus_error* error) {
+            if (error == nullptr || hint_refused || timed_out(error)) return;
+            hint_refused = true;
+            std::fprintf(stderr, "vellomar: logind does not take the session's idle hint: %s\n",
+                         error_text(error).c_str());
+        },
+        "b", static_cast<int>(idle));
 }
 
 }  // namespace idle

@@ -31,9 +31,9 @@ private:
 
     dbus_connection& bus;
     listener& to;
-    std::string path;  // the session's object path, empty until logind has named it
-    bool active = true;  // the session's, as last reported
-    bool idle = false;  // the user's, as the watcher last told
+    std::string path;           // the session's object path, empty until logind has named it
+    bool active = true;         // the session's, as last reported
+    bool idle = false;          // the user's, as the watcher last told
     bool hint_refused = false;  // said once
     bus_slot sleep_match, session_match, finding, reading, hinting;
 };

@@ -25,8 +25,8 @@ struct wayland_global {
 
 // ext_idle_notifier_v1's idle notification, which the compositor holds back while a client's
 // idle inhibitor is active (not the input-only notification of version 2).
-std::unique_ptr<wayland_idle_watch> watch_ext_idle_notify(wl_registry* registry, wayland_global notifier,
-                                                          wl_seat* seat, std::uint32_t milliseconds, listener& to);
+std::unique_ptr<wayland_idle_watch> watch_ext_idle_notify(wl_registry* registry, wayland_global notifier, wl_seat* seat,
+                                                          std::uint32_t milliseconds, listener& to);
 
 // org_kde_kwin_idle's timeout; wlroots compositors disable it while an inhibitor is active.
 std::unique_ptr<wayland_idle_watch> watch_kde_idle(wl_registry* registry, wayland_global idle, wl_seat* seat,

@@ -138,7 +138,8 @@ private:
         const int seconds = std::min<int>(static_cast<int>((milliseconds + 999) / 1000), longest_server_timeout);
         XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
         first_server_saver = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (int s = 0; s < ScreenCount(display); ++s) XScreenSaverSelectInput(display, RootWindow(display, s), ScreenSaverNotifyMask);
+        for (int s = 0; s < ScreenCount(display); ++s)
+            XScreenSaverSelectInput(display, RootWindow(display, s), ScreenSaverNotifyMask);
         return true;
     }
 
@@ -158,7 +159,8 @@ private:
         attributes.trigger.test_type = test;
         attributes.delta = value_of(0);
         attributes.events = True;
-        const unsigned long mask = XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents;
+        const unsigned long mask = XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta |
+                                   XSyncCAEvents;
         if (alarm == None) {
             alarm = XSyncCreateAlarm(display, mask, &attributes);
         } else {
@@ -215,7 +217,8 @@ private:
         int blanking = 0;
         int exposures = 0;
         XGetScreenSaver(display, &timeout, &interval, &blanking, &exposures);
-        return timeout != 0 && static_cast<std::int64_t>(timeout) * 1000 <= static_cast<std::int64_t>(milliseconds) + 999;
+        return timeout != 0 &&
+               static_cast<std::int64_t>(timeout) * 1000 <= static_cast<std::int64_t>(milliseconds) + 999;
     }
 
     void hold(bool held) {

@@ -23,8 +23,8 @@ gnome_session_inhibit::gnome_session_inhibit(dbus_connection& on, listener& repo
                                properties_changed, nullptr, this) >= 0)
         changes.reset(slot);
     for (auto [member, into] : {std::pair{"InhibitorAdded", &added}, std::pair{"InhibitorRemoved", &removed}}) {
-        if (sd_bus_match_signal_async(bus.get(), &slot, nullptr, manager_path, manager_name, member,
-                                      inhibitors_changed, nullptr, this) >= 0)
+        if (sd_bus_match_signal_async(bus.get(), &slot, nullptr, manager_path, manager_name, member, inhibitors_changed,
+                                      nullptr, this) >= 0)
             into->reset(slot);
     }
     // After the matches: the daemon's answer is the owner as it was after any change already

@@ -60,9 +60,14 @@ int logind_inhibits::manager_changed(sd_bus_message* signal, void* self, sd_bus_
     auto& inhibits = *static_cast<logind_inhibits*>(self);
     const char* blocked = nullptr;
     switch (changed_property(signal, manager_interface, "BlockInhibited", 's', &blocked)) {
-        case property_news::value: inhibits.follow(blocked); break;
-        case property_news::invalidated: inhibits.read_block(); break;
-        case property_news::none: break;
+    case property_news::value:
+        inhibits.follow(blocked);
+        break;
+    case property_news::invalidated:
+        inhibits.read_block();
+        break;
+    case property_news::none:
+        break;
     }
     return 0;
 }

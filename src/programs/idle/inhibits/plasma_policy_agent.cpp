@@ -50,26 +50,30 @@ void plasma_policy_agent::follow(const std::string& unique) {
 void plasma_policy_agent::read_state() {
     listing.reset();
     const bus_method has{owner.c_str(), agent_path, agent_name, "HasInhibition"};
-    asking_held = bus.call(has, [this](sd_bus_message* reply, const sd_bus_error* error) {
-        int screen_kept_on = 0;
-        if (error != nullptr || sd_bus_message_read(reply, "b", &screen_kept_on) < 0) return;
-        if (!screen_kept_on) return report({});
-        listing = bus.call({owner.c_str(), agent_path, agent_name, "ListInhibitions"},
-                           [this](sd_bus_message* list, const sd_bus_error* failed) {
-                               if (failed != nullptr || sd_bus_message_enter_container(list, 'a', "(ss)") < 0) return;
-                               std::map<std::string, inhibit> now;
-                               const char* application = nullptr;
-                               const char* reason = nullptr;
-                               while (sd_bus_message_read(list, "(ss)", &application, &reason) > 0) {
-                                   // The same application may hold several for the same reason.
-                                   std::string key = std::string(application) + ": " + reason;
-                                   for (int n = 2; now.contains(key); ++n)
-                                       key = std::string(application) + ": " + reason + " " + std::to_string(n);
-                                   now[key] = {agent_name, key, application, reason};
-                               }
-                               report(std::move(now));
-                           });
-    }, "u", change_screen_settings);
+    asking_held = bus.call(
+        has,
+        [this](sd_bus_message* reply, const sd_bus_error* error) {
+            int screen_kept_on = 0;
+            if (error != nullptr || sd_bus_message_read(reply, "b", &screen_kept_on) < 0) return;
+            if (!screen_kept_on) return report({});
+            listing = bus.call({owner.c_str(), agent_path, agent_name, "ListInhibitions"},
+                               [this](sd_bus_message* list, const sd_bus_error* failed) {
+                                   if (failed != nullptr || sd_bus_message_enter_container(list, 'a', "(ss)") < 0)
+                                       return;
+                                   std::map<std::string, inhibit> now;
+                                   const char* application = nullptr;
+                                   const char* reason = nullptr;
+                                   while (sd_bus_message_read(list, "(ss)", &application, &reason) > 0) {
+                                       // The same application may hold several for the same reason.
+                                       std::string key = std::string(application) + ": " + reason;
+                                       for (int n = 2; now.contains(key); ++n)
+                                           key = std::string(application) + ": " + reason + " " + std::to_string(n);
+                                       now[key] = {agent_name, key, application, reason};
+                                   }
+                                   report(std::move(now));
+                               });
+        },
+        "u", change_screen_settings);
 }
 
 void plasma_policy_agent::report(std::map<std::string, inhibit> now) {

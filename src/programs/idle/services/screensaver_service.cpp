@@ -82,7 +82,8 @@ void screensaver_service::decide() {
             "su", service_name, allow_replacement | do_not_queue);
     } else if (!desktop.empty() && asked) {
         asked = false;
-        releasing = bus.call(release_name, [](sd_bus_message*, const sd_bus_error*) {}, "s", service_name);
+        releasing = bus.call(
+            release_name, [](sd_bus_message*, const sd_bus_error*) {}, "s", service_name);
     }
 }
 
@@ -184,8 +185,8 @@ int screensaver_service::simulate_user_activity(sd_bus_message* call, void* self
 const sd_bus_vtable* screensaver_service::vtable() {
     static const sd_bus_vtable table[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD_WITH_NAMES("Inhibit", "ss", SD_BUS_PARAM(application_name) SD_BUS_PARAM(reason_for_inhibit),
-                                 "u", SD_BUS_PARAM(cookie), screensaver_service::inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD_WITH_NAMES("Inhibit", "ss", SD_BUS_PARAM(application_name) SD_BUS_PARAM(reason_for_inhibit), "u",
+                                 SD_BUS_PARAM(cookie), screensaver_service::inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD_WITH_NAMES("UnInhibit", "u", SD_BUS_PARAM(cookie), "", , screensaver_service::uninhibit,
                                  SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD_WITH_NAMES("GetActive", "", , "b", SD_BUS_PARAM(active), screensaver_service::get_active,

@@ -26,8 +26,8 @@ void free_handler(void* data) { delete static_cast<reply_handler*>(data); }
 }  // namespace
 
 bool timed_out(const sd_bus_error* error) {
-    return error != nullptr && (sd_bus_error_has_name(error, SD_BUS_ERROR_TIMEOUT) ||
-                                sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY));
+    return error != nullptr &&
+           (sd_bus_error_has_name(error, SD_BUS_ERROR_TIMEOUT) || sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY));
 }
 
 bool read_owner_change(sd_bus_message* signal, owner_change& change) {
@@ -98,7 +98,8 @@ std::string dbus_connection::owner_now(const char* name) {
 
 bus_slot dbus_connection::watch_owners(const std::string& arguments, sd_bus_message_handler_t handler, void* data) {
     const std::string match = "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-                              "interface='org.freedesktop.DBus',member='NameOwnerChanged'," + arguments;
+                              "interface='org.freedesktop.DBus',member='NameOwnerChanged'," +
+                              arguments;
     sd_bus_slot* slot = nullptr;
     // Asynchronous: the match is the daemon's before any later call of this connection is.
     if (sd_bus_add_match_async(bus, &slot, match.c_str(), handler, nullptr, data) < 0) return nullptr;

@@ -14,7 +14,7 @@
 namespace idle {
 
 struct desktop_blank {
-    std::string what;   // what the desktop does to the screen: "blanks", "dims", "switches off"
+    std::string what;  // what the desktop does to the screen: "blanks", "dims", "switches off"
     std::uint64_t milliseconds = 0;
     std::string setting;  // the setting to change, for the user
 };

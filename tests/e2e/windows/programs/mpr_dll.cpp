@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" __declspec(dllexport) DWORD WINAPI PwdChangePasswordA(LPCSTR provider, HWND parent, DWORD first,
-                                                                 DWORD second) {
+extern "C" __declspec(dllexport) DWORD WINAPI
+    PwdChangePasswordA(LPCSTR provider, HWND parent, DWORD first, DWORD second) {
     if (const char* record = std::getenv("VELLOMAR_TEST_RECORD")) {
         if (FILE* file = std::fopen(record, "a")) {
             std::fprintf(file, "PwdChangePasswordA %s %llu %lu %lu\n", provider,

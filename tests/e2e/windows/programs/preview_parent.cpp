@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     // A pop-up without a frame has a client area of its whole size, here none.
     parent = zero ? CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_POPUP | WS_VISIBLE, x, y, 0, 0,
                                     nullptr, nullptr, instance, nullptr)
-                  : CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                    x, y, 320, 240, nullptr, nullptr, instance, nullptr);
+                  : CreateWindowExA(0, "VellomarPreviewParent", "Preview parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x,
+                                    y, 320, 240, nullptr, nullptr, instance, nullptr);
     // The whole handle: unsigned long is 32 bits on 64-bit Windows too.
     std::printf("hwnd %llu\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(parent)));
     std::fflush(stdout);
