@@ -66,8 +66,9 @@ timed() {
 "
 }
 
-wait_for_trees() {
-    wait "$1" || { tail -40 build/trees.log; return 1; }
+# Waits for a step run in the background, given its pid and log; the log's end if it failed.
+wait_for() {
+    wait "$1" || { tail -40 "$2"; return 1; }
 }
 
 case "${1:-}" in
@@ -83,10 +84,10 @@ run)
     echo "$(pwd)/out/vellomar.png"
     ;;
 test)
-    trap 'printf "time of each step:\n%s" "$step_times"; [ -z "${trees:-}" ] || kill -- "-$trees" 2>/dev/null || :' EXIT
+    trap 'printf "time of each step:\n%s" "$step_times"; for group in ${trees:-} ${lint:-}; do kill -- "-$group" 2>/dev/null || :; done' EXIT
     timed setup scripts/setup.sh test
     timed build build
-    timed lint scripts/lint.sh
+    timed format scripts/lint.sh format
     timed packages packages
     # The package's own tests on this machine, as the distribution runs them (debian/tests).
     timed autopkgtest autopkgtest "build/deb/vellomar_${version}_$(dpkg --print-architecture).changes" -- null
@@ -98,10 +99,14 @@ test)
         >build/trees.log 2>&1 &
     trees=$!
     timed "ctest native" ctest --preset native
-    timed "asan, tsan, fuzz builds, the rest" wait_for_trees $trees
+    timed "asan, tsan, fuzz builds, the rest" wait_for $trees build/trees.log
+    # clang-tidy likewise, beside the sanitizer tests, which also wait on their servers.
+    setsid nice -n 19 scripts/lint.sh tidy >build/lint.log 2>&1 &
+    lint=$!
     for tree in asan tsan fuzz; do
         timed "ctest $tree" ctest --preset $tree
     done
+    timed "clang-tidy, the rest" wait_for $lint build/lint.log
     ;;
 package)
     scripts/setup.sh package
