@@ -18,10 +18,10 @@ namespace linux_host {
 
 class child_process final : public posix_host::event_source {
 public:
-    // ended: called on the loop's thread with the child's exit status, an exit code or 128 + n for
+    // on_end: called on the loop's thread with the child's exit status, an exit code or 128 + n for
     // signal n (as a shell gives it), once for each child that ends by itself or on ask_to_end.
     // It may destroy this object.
-    child_process(posix_host::event_loop& loop, std::function<void(int status)> ended);
+    child_process(posix_host::event_loop& events, std::function<void(int status)> on_end);
     ~child_process() override;
     child_process(const child_process&) = delete;
     child_process& operator=(const child_process&) = delete;
