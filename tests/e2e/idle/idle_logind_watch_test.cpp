@@ -122,9 +122,10 @@ TEST_P(idle_logind_watch, holds_the_saver_off_and_after_it_lets_go_a_full_idle_t
     // The user is back, then idle a whole idle time. A saver that has only just drawn may miss a
     // key, as the watch's own cases find, so a saver that an inhibit left gets keys until it ends.
     expected += c.key_line;
-    std::size_t hints_before_key = 0;
+    // Counted once: a key the watch heard but logged after the 5 s below has already moved the hint
+    // when the next key is pressed.
+    const std::size_t hints_before_key = w.logind.idle_hints().size();
     for (int tries = 0; tries < 6; ++tries) {
-        hints_before_key = w.logind.idle_hints().size();
         x.press_key();
         if (lines_are(expected, 5s)) break;
     }
