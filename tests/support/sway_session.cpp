@@ -73,7 +73,7 @@ command_result sway_session::swaymsg(const std::vector<std::string>& arguments) 
 std::string sway_session::add_output(int x, int y, int width, int height, int scale) {
     if (swaymsg({"create_output"}).status != 0) throw std::runtime_error("create_output failed");
     // sway numbers each output it makes once, whether the earlier ones are still there or not.
-    const std::string name = output_prefix + std::to_string(++outputs_made);
+    std::string name = output_prefix + std::to_string(++outputs_made);
     const command_result placed =
         swaymsg({"output", name, "pos", std::to_string(x), std::to_string(y), "res",
                  std::to_string(width) + "x" + std::to_string(height), "scale", std::to_string(scale)});
