@@ -18,6 +18,7 @@
 
 #include "platform/linux/child_process.h"
 #include "platform/posix/event_loop.h"
+#include "support/far_end.h"
 
 namespace {
 
@@ -26,25 +27,10 @@ using steady = posix_host::event_loop::clock;
 
 constexpr const char* shell = "/bin/sh";
 
-// Should a child's end never be seen, this source ends the loop at a far moment, so that the
-// test fails rather than hangs.
-class far_end final : public posix_host::event_source {
-public:
-    explicit far_end(posix_host::event_loop& target) : loop(target), due(steady::now() + 60s) {}
-    int descriptor() override { return -1; }
-    void read() override {
-        if (steady::now() >= due) loop.end(-1);
-    }
-    std::optional<steady::time_point> wake_at() override { return due; }
-
-    posix_host::event_loop& loop;
-    steady::time_point due;
-};
-
 // The status the child's end reports on the loop, or nothing by the far moment.
 std::optional<int> status_of_run(const std::string& script, const std::vector<std::string>& entries = {}) {
     posix_host::event_loop loop;
-    far_end guard(loop);
+    far_end guard(loop, -1);
     loop.add_source(guard);
     std::optional<int> status;
     linux_host::child_process child(loop, [&](int s) {

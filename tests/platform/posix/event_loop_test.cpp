@@ -2,16 +2,13 @@
 // sources that come and go in the middle of a pass.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "platform/posix/event_loop.h"
+#include "support/far_end.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using steady = posix_host::event_loop::clock;
 
 // A source without a descriptor whose read does what the test says, and counts the reads.
 class doing_source final : public posix_host::event_source {
@@ -27,25 +24,12 @@ public:
     int reads = 0;
 };
 
-// Should the loop miss an end, this source ends it at a far moment, with a code of its own, so
-// that the test fails rather than hangs.
+// What the loop ends with when it misses the end a test waits for.
 constexpr int missed = 99;
-class far_end final : public posix_host::event_source {
-public:
-    explicit far_end(posix_host::event_loop& target) : loop(target), due(steady::now() + 60s) {}
-    int descriptor() override { return -1; }
-    void read() override {
-        if (steady::now() >= due) loop.end(missed);
-    }
-    std::optional<steady::time_point> wake_at() override { return due; }
-
-    posix_host::event_loop& loop;
-    steady::time_point due;
-};
 
 TEST(event_loop, run_returns_the_code_a_read_ended_it_with_after_that_pass_and_without_a_wait) {
     posix_host::event_loop loop;
-    far_end guard(loop);
+    far_end guard(loop, missed);
     doing_source ending([&loop] { loop.end(3); });
     doing_source after;
     loop.add_source(guard);
