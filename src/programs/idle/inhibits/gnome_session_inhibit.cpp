@@ -4,17 +4,9 @@
 #include <cstring>
 
 namespace idle {
-namespace {
-
-constexpr const char* manager_name = "org.gnome.SessionManager";
-constexpr const char* manager_path = "/org/gnome/SessionManager";
-// GsmInhibitorFlag's idle bit, as gnome-session-inhibit --inhibit idle sets it.
-constexpr std::uint32_t inhibit_idle = 8;
-
-}  // namespace
 
 gnome_session_inhibit::gnome_session_inhibit(dbus_connection& on, listener& reports) : bus(on), to(reports) {
-    owners = bus.watch_owners(std::string("arg0='") + manager_name + "'", owner_changed, this);
+    owners = bus.watch_owners(std::string("arg0='") + gnome_manager_name + "'", owner_changed, this);
     sd_bus_slot* slot = nullptr;
     if (sd_bus_add_match_async(bus.get(), &slot,
                                "type='signal',path='/org/gnome/SessionManager',"
@@ -23,13 +15,13 @@ gnome_session_inhibit::gnome_session_inhibit(dbus_connection& on, listener& repo
                                properties_changed, nullptr, this) >= 0)
         changes.reset(slot);
     for (auto [member, into] : {std::pair{"InhibitorAdded", &added}, std::pair{"InhibitorRemoved", &removed}}) {
-        if (sd_bus_match_signal_async(bus.get(), &slot, nullptr, manager_path, manager_name, member, inhibitors_changed,
-                                      nullptr, this) >= 0)
+        if (sd_bus_match_signal_async(bus.get(), &slot, nullptr, gnome_manager_path, gnome_manager_name, member,
+                                      inhibitors_changed, nullptr, this) >= 0)
             into->reset(slot);
     }
     // After the matches: the daemon's answer is the owner as it was after any change already
     // signalled, and a later change is signalled after it.
-    asking_owner = bus.owner_of(manager_name, [this](const std::string& unique) { follow(unique); });
+    asking_owner = bus.owner_of(gnome_manager_name, [this](const std::string& unique) { follow(unique); });
 }
 
 int gnome_session_inhibit::owner_changed(sd_bus_message* signal, void* self, sd_bus_error*) {
@@ -68,7 +60,7 @@ int gnome_session_inhibit::properties_changed(sd_bus_message* signal, void* self
         std::uint32_t actions = 0;
         if (std::strcmp(property, "InhibitedActions") == 0 && sd_bus_message_read(signal, "v", "u", &actions) >= 0) {
             source.list_inhibitors();
-            source.flag((actions & inhibit_idle) != 0);
+            source.flag((actions & gnome_inhibit_idle) != 0);
         } else if (sd_bus_message_skip(signal, "v") < 0) {
             return 0;
         }
@@ -85,11 +77,11 @@ int gnome_session_inhibit::inhibitors_changed(sd_bus_message* signal, void* self
 
 // A reply is the flag as it was after every change signalled before it.
 void gnome_session_inhibit::read_actions() {
-    reading = bus.get_property(owner.c_str(), manager_path, manager_name, "InhibitedActions",
+    reading = bus.get_property(owner.c_str(), gnome_manager_path, gnome_manager_name, "InhibitedActions",
                                [this](sd_bus_message* reply, const sd_bus_error* error) {
                                    std::uint32_t actions = 0;
                                    if (error == nullptr && sd_bus_message_read(reply, "v", "u", &actions) >= 0)
-                                       flag((actions & inhibit_idle) != 0);
+                                       flag((actions & gnome_inhibit_idle) != 0);
                                });
 }
 

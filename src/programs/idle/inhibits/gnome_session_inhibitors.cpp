@@ -4,11 +4,7 @@
 namespace idle {
 namespace {
 
-constexpr const char* manager_path = "/org/gnome/SessionManager";
-constexpr const char* manager_interface = "org.gnome.SessionManager";
 constexpr const char* inhibitor_interface = "org.gnome.SessionManager.Inhibitor";
-// GsmInhibitorFlag's idle bit, as gnome-session-inhibit --inhibit idle sets it.
-constexpr std::uint32_t inhibit_idle = 8;
 
 }  // namespace
 
@@ -21,7 +17,7 @@ void gnome_session_inhibitors::list(const std::string& manager, listed done) {
     cancel();
     pending = std::make_unique<in_flight>();
     pending->done = std::move(done);
-    asking = bus.call({manager.c_str(), manager_path, manager_interface, "GetInhibitors"},
+    asking = bus.call({manager.c_str(), gnome_manager_path, gnome_manager_name, "GetInhibitors"},
                       [this, manager](sd_bus_message* reply, const sd_bus_error* error) {
                           std::vector<std::string> paths;
                           if (error == nullptr && sd_bus_message_enter_container(reply, 'a', "o") >= 0) {
@@ -66,7 +62,7 @@ void gnome_session_inhibitors::answered() {
     if (--pending->unanswered > 0) return;
     std::map<std::string, inhibit> idle;
     for (const inhibitor& in : pending->found) {
-        if (in.flags & inhibit_idle) idle[in.path] = {"gnome-session", in.path, in.application, in.reason};
+        if (in.flags & gnome_inhibit_idle) idle[in.path] = {"gnome-session", in.path, in.application, in.reason};
     }
     const listed done = std::move(pending->done);
     pending.reset();

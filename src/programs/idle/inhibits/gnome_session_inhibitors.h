@@ -15,6 +15,12 @@
 
 namespace idle {
 
+// GNOME's session manager: its bus name, which is also its interface, and its path.
+inline constexpr const char* gnome_manager_name = "org.gnome.SessionManager";
+inline constexpr const char* gnome_manager_path = "/org/gnome/SessionManager";
+// GsmInhibitorFlag's idle bit, as gnome-session-inhibit --inhibit idle sets it.
+inline constexpr std::uint32_t gnome_inhibit_idle = 8;
+
 class gnome_session_inhibitors {
 public:
     // Each inhibitor that inhibits idleness, by its object path: the source's inhibits, keyed by
